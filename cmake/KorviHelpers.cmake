@@ -1,0 +1,42 @@
+# Shared build helpers.
+
+# Adds every direct subdirectory of the current source directory that has a
+# CMakeLists.txt, in name order, so that a new area needs no edit of its parent.
+function(korvi_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Warnings used by every project target.
+function(korvi_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# korvi_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DEVSERVER] [TIMEOUT s])
+# A Qt Test executable registered with CTest. DEVSERVER makes the devserver binary
+# known to the test through KORVI_DEVSERVER, so integration fixtures can start it.
+function(korvi_test)
+  cmake_parse_arguments(T "DEVSERVER" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  korvi_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_CONTROLS_STYLE=Material")
+  if(T_DEVSERVER)
+    add_dependencies(${T_NAME} korvi-devserver)
+    target_link_libraries(${T_NAME} PRIVATE devserver_fixture)
+    list(APPEND env "KORVI_DEVSERVER=$<TARGET_FILE:korvi-devserver>")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
+                       LABELS "${T_LABELS}")
+endfunction()

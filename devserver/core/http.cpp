@@ -1,0 +1,110 @@
+#include "http.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace dev {
+
+namespace {
+QString decodeComponent(QString value) {
+    value.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(value.toUtf8());
+}
+}  // namespace
+
+QString HttpRequest::queryValue(const QString &key) const {
+    return decodeComponent(query.queryItemValue(key, QUrl::FullyEncoded));
+}
+
+QStringList HttpRequest::queryList(const QString &key) const {
+    QStringList out;
+    for (const auto &value : query.allQueryItemValues(key + QStringLiteral("[]"), QUrl::FullyEncoded))
+        out << decodeComponent(value);
+    for (const auto &value : query.allQueryItemValues(key, QUrl::FullyEncoded))
+        for (const auto &piece : decodeComponent(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out << piece;
+    return out;
+}
+
+HttpResponse HttpResponse::json(int status, const Json &body) {
+    HttpResponse r;
+    r.status = status;
+    r.body = QByteArray::fromStdString(body.dump());
+    return r;
+}
+
+HttpResponse HttpResponse::bytes(int status, QByteArray body, QByteArray contentType) {
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+HttpResponse HttpResponse::text(int status, const QByteArray &body) {
+    return bytes(status, body, "text/plain; charset=utf-8");
+}
+
+bool parseMultipart(const HttpRequest &request, QList<MultipartPart> &parts) {
+    static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+    const auto match = boundaryRe.match(QString::fromLatin1(request.contentType()));
+    if (!match.hasMatch())
+        return false;
+    const QByteArray delimiter = "--" + match.captured(1).toLatin1();
+    const QByteArray &body = request.body;
+    qsizetype pos = body.indexOf(delimiter);
+    if (pos < 0)
+        return false;
+    while (true) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            return true;  // closing delimiter
+        if (body.mid(pos, 2) != "\r\n")
+            return false;
+        pos += 2;
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            return false;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headerEnd + 4);
+        if (next < 0)
+            return false;
+        MultipartPart part;
+        for (const QByteArray &line : body.mid(pos, headerEnd - pos).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const qsizetype colon = trimmed.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = trimmed.left(colon).trimmed().toLower();
+            const QByteArray value = trimmed.mid(colon + 1).trimmed();
+            if (name == "content-type") {
+                part.contentType = value;
+            } else if (name == "content-disposition") {
+                static const QRegularExpression nameRe(QStringLiteral("(?:^|;)\\s*name=\"([^\"]*)\""));
+                static const QRegularExpression fileRe(QStringLiteral("filename=\"([^\"]*)\""));
+                const QString text = QString::fromUtf8(value);
+                if (auto m = nameRe.match(text); m.hasMatch())
+                    part.name = m.captured(1);
+                if (auto m = fileRe.match(text); m.hasMatch())
+                    part.fileName = m.captured(1);
+            }
+        }
+        part.data = body.mid(headerEnd + 4, next - headerEnd - 4);
+        parts.append(std::move(part));
+        pos = next + 2;
+    }
+}
+
+QHash<QString, QString> parseForm(const QByteArray &body) {
+    QHash<QString, QString> out;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        const QString key = decodeComponent(QString::fromLatin1(eq < 0 ? pair : pair.left(eq)));
+        const QString value = eq < 0 ? QString() : decodeComponent(QString::fromLatin1(pair.mid(eq + 1)));
+        out.insert(key, value);
+    }
+    return out;
+}
+
+}  // namespace dev

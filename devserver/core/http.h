@@ -1,0 +1,61 @@
+#pragma once
+// Plain request/response values that the devserver's handlers work on, independent of
+// the HTTP library underneath.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <nlohmann/json.hpp>
+
+namespace dev {
+
+using Json = nlohmann::ordered_json;
+
+struct HttpRequest {
+    QByteArray method;  // upper case: GET, POST, PUT, PATCH, DELETE
+    QString path;       // decoded path, no query
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+    QStringList captures;  // groups of the route pattern that matched
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // Query value with '+' read as a blank, as form encoding sends it.
+    QString queryValue(const QString &key) const;
+    bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
+    // All values of a key, accepting both "k=a,b" and "k[]=a&k[]=b".
+    QStringList queryList(const QString &key) const;
+    QByteArray contentType() const { return header("content-type"); }
+};
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static HttpResponse json(int status, const Json &body);
+    static HttpResponse bytes(int status, QByteArray body, QByteArray contentType);
+    static HttpResponse text(int status, const QByteArray &body);
+};
+
+// Parsed multipart/form-data part.
+struct MultipartPart {
+    QString name;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+// Splits a multipart/form-data body; returns false when the body or boundary is malformed.
+bool parseMultipart(const HttpRequest &request, QList<MultipartPart> &parts);
+
+// Parses an application/x-www-form-urlencoded body (UTF-8, '+' as blank).
+QHash<QString, QString> parseForm(const QByteArray &body);
+
+}  // namespace dev

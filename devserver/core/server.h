@@ -1,0 +1,69 @@
+#pragma once
+// The devserver's HTTP and WebSocket front: one loopback port, routes by method and path
+// pattern, WebSocket upgrades by path, and request filters (used for fault injection).
+
+#include "http.h"
+
+#include <QAbstractHttpServer>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dev {
+
+// Sends the answer of a request; may be called later than the handler returns (once).
+using Reply = std::function<void(HttpResponse)>;
+using Handler = std::function<HttpResponse(const HttpRequest &)>;
+using AsyncHandler = std::function<void(const HttpRequest &, Reply)>;
+// Returns an answer to short-circuit the request, or nothing to let it through.
+using RequestFilter = std::function<std::optional<HttpResponse>(const HttpRequest &)>;
+using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+
+class Server : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit Server(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 only; port 0 picks a free one. Returns the port or 0.
+    quint16 listenLoopback(quint16 port);
+    QString baseUrl() const;
+
+    // pattern is a regular expression over the whole path; its groups become captures.
+    void route(const QByteArray &method, const QString &pattern, Handler handler);
+    void routeAsync(const QByteArray &method, const QString &pattern, AsyncHandler handler);
+    void webSocket(const QString &path, WebSocketHandler handler);
+    void addFilter(RequestFilter filter);
+
+    // Bodies larger than this are refused with 413 before any handler runs.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    // Answer given when a body is over the limit or no route matches; modules that own a
+    // path prefix install their service's error shape here.
+    using ErrorShaper = std::function<HttpResponse(int status, const QString &message)>;
+    void setErrorShaper(const QString &pathPrefix, ErrorShaper shaper);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QRegularExpression pattern;
+        AsyncHandler handler;
+    };
+    void onNewWebSocket();
+    HttpResponse shapeError(const QString &path, int status, const QString &message) const;
+
+    quint16 m_port = 0;
+    qint64 m_maxBodyBytes = 64 * 1024 * 1024;
+    std::vector<Route> m_routes;
+    std::vector<RequestFilter> m_filters;
+    std::vector<std::pair<QString, WebSocketHandler>> m_webSockets;
+    std::vector<std::pair<QString, ErrorShaper>> m_errorShapers;
+};
+
+}  // namespace dev

@@ -1,0 +1,55 @@
+#include "util.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace dev {
+
+QString isoTime(const QDateTime &time) {
+    const QDateTime utc = time.toUTC();
+    const qint64 micros = (utc.toMSecsSinceEpoch() % 1000) * 1000;
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) +
+           QStringLiteral("%1Z").arg(micros, 6, 10, QLatin1Char('0'));
+}
+
+QString isoNow() {
+    return isoTime(QDateTime::currentDateTimeUtc());
+}
+
+QDateTime parseIsoTime(const QString &text) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}:\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}:?\d{2})?$)"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    QDateTime t = QDateTime::fromString(m.captured(1) + QLatin1Char('T') + m.captured(2), Qt::ISODate);
+    if (!t.isValid())
+        return {};
+    const QString fraction = m.captured(3);
+    if (!fraction.isEmpty())
+        t = t.addMSecs(QString(fraction + QStringLiteral("00")).left(3).toInt());
+    const QString zone = m.captured(4);
+    if (zone.isEmpty() || zone == QLatin1String("Z")) {
+        t.setTimeZone(QTimeZone::utc());
+    } else {
+        QString digits = zone.mid(1);
+        digits.remove(QLatin1Char(':'));
+        const int seconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
+        t.setTimeZone(QTimeZone(zone.startsWith(QLatin1Char('-')) ? -seconds : seconds));
+    }
+    return t.toUTC();
+}
+
+QString newUuid() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString randomToken(int bytes) {
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+}  // namespace dev

@@ -1,0 +1,64 @@
+#pragma once
+// Starts korvi-devserver on a free loopback port for one test, with demo data and the
+// test-only endpoints, and offers blocking HTTP helpers for arranging and checking state.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+struct DemoUser {
+    QString username;
+    QString password;
+    QString role;
+};
+
+struct HttpResult {
+    int status = 0;  // 0 when the request failed at the network level
+    QByteArray body;
+    nlohmann::ordered_json json() const;  // discarded value when the body is not JSON
+};
+
+class DevServerFixture {
+public:
+    // Always passes --port 0 --test-endpoints; `extraArgs` adds e.g. "--data", FILE.
+    explicit DevServerFixture(QStringList extraArgs = {QStringLiteral("--seed"), QStringLiteral("demo")});
+    ~DevServerFixture();
+
+    // Starts the process and waits until it reports "ready"; false with a message on failure.
+    bool start(QString *error = nullptr);
+    void stop();
+
+    QString baseUrl() const { return m_baseUrl; }
+    QString apiKey() const { return m_apiKey; }
+    QList<DemoUser> demoUsers() const { return m_demoUsers; }
+    DemoUser demoUser(const QString &username) const;
+    // Everything the process wrote to stderr so far.
+    QByteArray log();
+
+    // Blocking requests against the server (path relative to the base URL).
+    HttpResult get(const QString &path, const QHash<QByteArray, QByteArray> &headers = {});
+    HttpResult send(const QByteArray &method, const QString &path, const QByteArray &body,
+                    const QByteArray &contentType = "application/json",
+                    const QHash<QByteArray, QByteArray> &headers = {});
+    HttpResult postForm(const QString &path, const QList<QPair<QString, QString>> &fields);
+
+    // Signs in a demo account on the account server and returns its record ("user").
+    nlohmann::ordered_json login(const QString &username);
+
+private:
+    QStringList m_args;
+    std::unique_ptr<QProcess> m_process;
+    QString m_baseUrl;
+    QString m_apiKey;
+    QList<DemoUser> m_demoUsers;
+    QByteArray m_stderr;
+};
+
+// Path of the devserver binary (from KORVI_DEVSERVER, set by the build).
+QString devServerBinary();
