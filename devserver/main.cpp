@@ -3,6 +3,7 @@
 
 #include "accounts/accounts_module.h"
 #include "context.h"
+#include "request_log.h"
 #include "services/services_module.h"
 #include "util.h"
 
@@ -76,6 +77,11 @@ int main(int argc, char **argv) {
     server.setMaxBodyBytes(config.maxBodyBytes);
     dev::Hub hub;
     dev::Context context{server, db, config, hub, parser.isSet(testOpt), secret};
+
+    // Registered first, so that it sees every request before fault injection or handlers.
+    std::unique_ptr<dev::RequestLog> requestLog;
+    if (context.testEndpoints)
+        requestLog = std::make_unique<dev::RequestLog>(server);
 
     std::unique_ptr<dev::AccountsModule> accounts;
     dev::ServicesModule *sink = nullptr;
