@@ -40,3 +40,16 @@ function(korvi_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
                        LABELS "${T_LABELS}")
 endfunction()
+
+# Adds every folder under the current source directory that holds headers to the
+# target's include path (QML type registration includes headers by file name).
+function(korvi_include_header_dirs target)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(header IN LISTS headers)
+    get_filename_component(dir ${header} DIRECTORY)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  target_include_directories(${target} PUBLIC ${dirs})
+endfunction()

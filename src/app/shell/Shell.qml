@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Korvi.App
+import Korvi.Ui
+
+// The window's content, as layers from bottom to top: the application (once the start-up
+// tasks allow it) with the watermark over every page, and the loading view.
+ApplicationWindow {
+    id: window
+
+    required property MyAppState shell
+
+    width: 1100
+    height: 760
+    minimumWidth: 420
+    minimumHeight: 520
+    visible: true
+    title: "Velmora"
+
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.accent: AppTheme.accent
+    Material.primary: AppTheme.accent
+    color: AppTheme.appBackground
+
+    Item {
+        id: application
+        anchors.fill: parent
+        visible: window.shell.appVisible
+
+        NavigatorView {
+            anchors.fill: parent
+            navigator: window.shell.navigator
+        }
+    }
+
+    Watermark {
+        anchors.fill: parent
+        z: 1000
+        visible: application.visible
+        text: window.shell.currentUserId
+        color: AppTheme.watermarkColor
+        fontSize: 14
+        cellWidth: 150
+        cellHeight: 150
+    }
+
+    LoadingView {
+        anchors.fill: parent
+        visible: window.shell.loadingVisible
+        tasks: window.shell.tasks
+    }
+
+    StoreNotice {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 16
+        z: 1001
+        text: window.shell.storeNotice
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The start-up tasks and their status lines: each tracked task shows its name with "..."
+// while it runs and "OK" once it finished; a failed task stays at "...". Lines keep the
+// order in which the tasks started.
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QPointer>
+#include <QQmlEngine>
+
+class TaskTracker : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the shell")
+public:
+    enum Roles { NameRole = Qt::UserRole + 1, StatusRole, LineRole };
+    static inline const QString kRunning = QStringLiteral("...");
+    static inline const QString kDone = QStringLiteral("OK");
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The status of a task, or an empty text when it never started.
+    QString status(const QString &name) const;
+    // "name status" lines in start order.
+    QStringList lines() const;
+
+    void setStatus(const QString &name, const QString &status);
+
+    // Marks the task running, waits for it, marks it done and passes its result on.
+    template <typename T>
+    QCoro::Task<T> track(QString name, QCoro::Task<T> task) {
+        setStatus(name, kRunning);
+        QPointer<TaskTracker> self(this);
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            if (self)
+                self->setStatus(name, kDone);
+        } else {
+            T result = co_await std::move(task);
+            if (self)
+                self->setStatus(name, kDone);
+            co_return result;
+        }
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
+};

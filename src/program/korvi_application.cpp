@@ -1,0 +1,12 @@
+#include "korvi_application.h"
+
+#include "error_reporter.h"
+
+bool KorviApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QGuiApplication::notify(receiver, event);
+    } catch (...) {
+        platform::reportError(std::current_exception());
+        return false;
+    }
+}
