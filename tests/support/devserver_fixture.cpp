@@ -56,6 +56,8 @@ bool DevServerFixture::start(QString *error) {
                 m_baseUrl = line.mid(13);
             } else if (line.startsWith(QLatin1String("api key "))) {
                 m_apiKey = line.mid(8);
+            } else if (line.startsWith(QLatin1String("sentry dsn "))) {
+                m_sentryDsn = line.mid(11);
             } else if (line.startsWith(QLatin1String("demo user "))) {
                 const QStringList parts = line.split(QLatin1Char(' '));
                 if (parts.size() == 5)

@@ -36,6 +36,7 @@ public:
 
     QString baseUrl() const { return m_baseUrl; }
     QString apiKey() const { return m_apiKey; }
+    QString sentryDsn() const { return m_sentryDsn; }
     QList<DemoUser> demoUsers() const { return m_demoUsers; }
     DemoUser demoUser(const QString &username) const;
     // Everything the process wrote to stderr so far.
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_baseUrl;
     QString m_apiKey;
+    QString m_sentryDsn;
     QList<DemoUser> m_demoUsers;
     QByteArray m_stderr;
 };
