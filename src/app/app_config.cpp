@@ -56,6 +56,7 @@ bool AppConfig::load(const QString &path, QString *error) {
     reader.text("help_assistant_name", helpAssistantName);
     reader.text("help_assistant_image", helpAssistantImage);
     reader.text("toast_activator_guid", toastActivatorGuid);
+    reader.text("keyring_service", keyringService);
     QString hosts;
     reader.text("resizable_image_hosts", hosts);
     if (!hosts.isEmpty())

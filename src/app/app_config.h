@@ -27,6 +27,8 @@ public:
     QString helpAssistantName = QStringLiteral("Tarnel小助手");
     QString helpAssistantImage;
     QString toastActivatorGuid = QStringLiteral("{5b1e3c4a-8f7d-4b2e-9a61-3c0d2f8e7b15}");
+    // The name under which the sign-in is kept in the system keyring.
+    QString keyringService = QStringLiteral("Korvi");
     // Hosts besides *.stream-io-cdn.com whose image URLs accept resize parameters.
     QStringList resizableImageHosts;
 

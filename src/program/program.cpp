@@ -83,7 +83,7 @@ int runProgram(int argc, char **argv) {
 
     bool ephemeral = false;
     platform::SecureStore *store = QCoro::waitFor(
-        platform::openSecureStore(QStringLiteral("Korvi"), kSecureKeys, &app, &ephemeral));
+        platform::openSecureStore(config.keyringService, kSecureKeys, &app, &ephemeral));
     platform::SecureStore::setInstance(store);
 
     platform::Preferences preferences;
