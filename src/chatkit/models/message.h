@@ -1,0 +1,99 @@
+#pragma once
+// A chat message as the service describes it, plus its local sending state.
+
+#include "chatkit/core/custom_data.h"
+#include "chatkit/core/timestamp.h"
+#include "chatkit/models/attachment.h"
+#include "chatkit/models/reaction.h"
+#include "chatkit/models/user.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QVariantList>
+
+#include <memory>
+
+namespace chatkit {
+
+struct Message;
+using MessagePtr = std::shared_ptr<const Message>;
+
+struct Message {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString type MEMBER type)
+    Q_PROPERTY(QString cid MEMBER cid)
+    Q_PROPERTY(QString parentId MEMBER parentId)
+    Q_PROPERTY(QString quotedMessageId MEMBER quotedMessageId)
+    Q_PROPERTY(bool showInChannel MEMBER showInChannel)
+    Q_PROPERTY(bool pinned MEMBER pinned)
+    Q_PROPERTY(bool silent MEMBER silent)
+    Q_PROPERTY(bool shadowed MEMBER shadowed)
+    Q_PROPERTY(int replyCount MEMBER replyCount)
+    Q_PROPERTY(QVariant user READ userVariant)
+    Q_PROPERTY(QDateTime createdAt READ createdAtTime)
+    Q_PROPERTY(QDateTime updatedAt READ updatedAtTime)
+    Q_PROPERTY(QVariantList attachments READ attachmentList)
+    Q_PROPERTY(QVariantList mentionedUsers READ mentionedUserList)
+    Q_PROPERTY(QVariantMap reactionCounts READ reactionCountMap)
+    Q_PROPERTY(QVariantMap extraData READ extraDataMap)
+    Q_PROPERTY(Status status MEMBER status)
+    Q_PROPERTY(bool isDeleted READ isDeleted)
+
+public:
+    // Where a message stands on this device. Messages from the service are Sent.
+    enum class Status { Sent, Sending, Updating, Deleting, Failed, FailedUpdate, FailedDelete };
+    Q_ENUM(Status)
+
+    QString id;
+    QString text;
+    QString type;  // regular, reply, system, ephemeral, error, deleted
+    QString cid;
+    UserPtr user;
+    QList<Attachment> attachments;
+    QList<UserPtr> mentionedUsers;
+    QList<Reaction> latestReactions;
+    QList<Reaction> ownReactions;
+    QHash<QString, int> reactionCounts;
+    QHash<QString, int> reactionScores;
+    int replyCount = 0;
+    QString parentId;
+    bool showInChannel = false;
+    QString quotedMessageId;
+    MessagePtr quotedMessage;
+    QList<UserPtr> threadParticipants;
+    bool pinned = false;
+    Timestamp pinnedAt = 0;
+    UserPtr pinnedBy;
+    Timestamp pinExpires = 0;
+    bool silent = false;
+    bool shadowed = false;
+    bool mentionedHere = false;
+    bool mentionedChannel = false;
+    Timestamp createdAt = 0;
+    Timestamp updatedAt = 0;
+    Timestamp deletedAt = 0;
+    CustomData i18n;       // translations: {"language": "en", "fr_text": ...}
+    CustomData extraData;  // custom fields ("fe_shadowed", "rawText", ...)
+    Status status = Status::Sent;
+
+    bool isDeleted() const { return type == QLatin1String("deleted") || deletedAt != 0; }
+    bool isThreadReply() const { return !parentId.isEmpty(); }
+    // Shown in the channel's main list: not a thread reply, unless also sent to the channel.
+    bool showsInChannel() const { return parentId.isEmpty() || showInChannel; }
+    QString userId() const { return user ? user->id : QString(); }
+
+    QVariant userVariant() const { return user ? QVariant::fromValue(*user) : QVariant(); }
+    QDateTime createdAtTime() const { return toDateTime(createdAt); }
+    QDateTime updatedAtTime() const { return toDateTime(updatedAt); }
+    QVariantList attachmentList() const;
+    QVariantList mentionedUserList() const;
+    QVariantMap reactionCountMap() const;
+    QVariantMap extraDataMap() const { return extraData.toVariantMap(); }
+};
+
+}  // namespace chatkit
+
+Q_DECLARE_METATYPE(chatkit::Message)
