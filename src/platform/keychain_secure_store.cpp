@@ -65,10 +65,12 @@ QCoro::Task<> KeychainSecureStore::saveIndex(QStringList keys) {
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+    auto turn = co_await m_queue.next();
     co_return co_await readRaw(key);
 }
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
+    auto turn = co_await m_queue.next();
     QStringList keys = co_await index();
     if (!keys.contains(key)) {
         keys << key;
@@ -78,6 +80,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key) {
+    auto turn = co_await m_queue.next();
     co_await removeRaw(key);
     QStringList keys = co_await index();
     if (keys.removeAll(key) > 0)
@@ -85,6 +88,7 @@ QCoro::Task<> KeychainSecureStore::remove(QString key) {
 }
 
 QCoro::Task<> KeychainSecureStore::removeAll() {
+    auto turn = co_await m_queue.next();
     QStringList keys = co_await index();
     for (const QString &key : m_knownKeys)
         if (!keys.contains(key))

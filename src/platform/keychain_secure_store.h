@@ -4,6 +4,7 @@
 // names of the keys it wrote in one more entry, and deletes those on removeAll().
 
 #include "secure_store.h"
+#include "serial_queue.h"
 
 #include <QStringList>
 
@@ -33,6 +34,8 @@ private:
 
     QString m_service;
     QStringList m_knownKeys;
+    // Keyring jobs run one at a time, so a read sees every write asked for before it.
+    SerialQueue m_queue;
 };
 
 // Opens the program-wide store: the keyring when one answers, otherwise an in-memory

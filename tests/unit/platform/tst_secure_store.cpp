@@ -21,6 +21,12 @@ void exerciseStore(SecureStore &store) {
     QCoro::waitFor(store.remove(QStringLiteral("user")));
     QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("user"))), std::nullopt);
     QCoro::waitFor(store.remove(QStringLiteral("never-written")));
+    {
+        // A read asked for after a write that nobody waited for sees that write.
+        auto pending = store.write(QStringLiteral("STREAM_USER_ID"), QStringLiteral("42"));
+        QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("STREAM_USER_ID"))), QStringLiteral("42"));
+        QCoro::waitFor(std::move(pending));
+    }
     QCoro::waitFor(store.removeAll());
     QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("STREAM_TOKEN"))), std::nullopt);
     QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("custom"))), std::nullopt);
