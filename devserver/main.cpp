@@ -3,6 +3,7 @@
 
 #include "accounts/accounts_module.h"
 #include "context.h"
+#include "feeds/feeds_module.h"
 #include "request_log.h"
 #include "services/services_module.h"
 #include "util.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv) {
         accounts = std::make_unique<dev::AccountsModule>(context);
         services.push_back(std::make_unique<dev::ServicesModule>(context));
         sink = static_cast<dev::ServicesModule *>(services.back().get());
+        services.push_back(std::make_unique<dev::FeedsModule>(context));
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
     }
