@@ -94,23 +94,40 @@ AccountsModule::AccountsModule(Context &context) : m_ctx(context) {
 
 void AccountsModule::routes() {
     auto bind = [this](auto method) { return [this, method](const HttpRequest &r) { return (this->*method)(r); }; };
+    // Like the real server's body parser, a body is only read when its type says what it is.
+    auto expecting = [this](const char *type, auto method) {
+        return [this, type, method](const HttpRequest &r) {
+            if (!r.contentType().startsWith(type))
+                return refused(QStringLiteral("Expected a body of type %1").arg(QLatin1String(type)));
+            return (this->*method)(r);
+        };
+    };
+    auto form = [expecting](auto method) { return expecting("application/x-www-form-urlencoded", method); };
     Server &s = m_ctx.server;
     s.setErrorShaper(kBase, [](int status, const QString &message) {
         return HttpResponse::json(status, Json{{"success", false}, {"message", message.toStdString()}});
     });
-    s.route("POST", kBase + QStringLiteral("/auth"), bind(&AccountsModule::login));
-    s.route("POST", kBase + QStringLiteral("/newkorvi"), bind(&AccountsModule::registerAccount));
-    s.route("POST", kBase + QStringLiteral("/get"), bind(&AccountsModule::getUser));
-    s.route("POST", kBase + QStringLiteral("/forgetpassword"), bind(&AccountsModule::forgetPassword));
-    s.route("POST", kBase + QStringLiteral("/verifycode"), bind(&AccountsModule::verifyCode));
-    s.route("POST", kBase + QStringLiteral("/updatepw"), bind(&AccountsModule::updatePassword));
-    s.route("POST", kBase + QStringLiteral("/update"), bind(&AccountsModule::updateUser));
-    s.route("POST", kBase + QStringLiteral("/avatar/upload_url"), bind(&AccountsModule::avatarUploadUrl));
-    s.route("PUT", kBase + QStringLiteral("/avatar"), bind(&AccountsModule::updateAvatar));
+    s.route("POST", kBase + QStringLiteral("/auth"), form(&AccountsModule::login));
+    s.route("POST", kBase + QStringLiteral("/newkorvi"), form(&AccountsModule::registerAccount));
+    s.route("POST", kBase + QStringLiteral("/get"), form(&AccountsModule::getUser));
+    s.route("POST", kBase + QStringLiteral("/forgetpassword"), form(&AccountsModule::forgetPassword));
+    s.route("POST", kBase + QStringLiteral("/verifycode"), form(&AccountsModule::verifyCode));
+    s.route("POST", kBase + QStringLiteral("/updatepw"), form(&AccountsModule::updatePassword));
+    s.route("POST", kBase + QStringLiteral("/update"), expecting("application/json", &AccountsModule::updateUser));
+    s.route("POST", kBase + QStringLiteral("/avatar/upload_url"), form(&AccountsModule::avatarUploadUrl));
+    s.route("PUT", kBase + QStringLiteral("/avatar"), form(&AccountsModule::updateAvatar));
     s.route("PUT", QStringLiteral("/storage/avatars/([A-Za-z0-9._-]+)"), bind(&AccountsModule::putAvatarFile));
     s.route("GET", QStringLiteral("/storage/avatars/([A-Za-z0-9._-]+)"), bind(&AccountsModule::getAvatarFile));
-    if (m_ctx.testEndpoints)
+    if (m_ctx.testEndpoints) {
         s.route("GET", QStringLiteral("/_test/accounts/sms"), bind(&AccountsModule::testSmsCode));
+        // A broken gateway in front of the account server: every method and path below it
+        // answers an HTML error page, so clients can be pointed at it as their base address.
+        for (const QByteArray method : {"GET", "POST", "PUT"})
+            s.route(method, QStringLiteral("/_test/accounts/garbage(/.*)?"), [](const HttpRequest &) {
+                return HttpResponse::bytes(502, "<html><body><h1>502 Bad Gateway</h1></body></html>",
+                                           "text/html");
+            });
+    }
 }
 
 std::optional<AccountsModule::Account> AccountsModule::accountById(qint64 userId) {
@@ -257,6 +274,8 @@ HttpResponse AccountsModule::forgetPassword(const HttpRequest &request) {
         return ok({{"success", false}, {"message", "No account uses this phone number"}, {"sid", ""}});
     const QString sid = QStringLiteral("VE") + newUuid().remove(QLatin1Char('-'));
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    // A new code replaces any pending one for the same phone.
+    g_codes.removeIf([&phone](const auto &entry) { return entry.value().phone == phone; });
     g_codes.insert(sid, {phone, code, QDateTime::currentDateTimeUtc().addSecs(m_codeTtlSeconds), 0});
     qInfo("devserver: sms code for %s: %s", qPrintable(phone), qPrintable(code));
     return ok({{"success", true}, {"message", "Verification code sent"}, {"sid", sid.toStdString()}});
