@@ -107,6 +107,7 @@ void ChatClient::connectStateSignals() {
     connect(m_state, &ClientState::userUpdated, this, [this](const UserPtr &user) {
         for (ChannelState *s : std::as_const(m_states))
             s->replaceUser(user);
+        emit userUpdated(user);
     });
 }
 

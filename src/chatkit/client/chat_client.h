@@ -175,6 +175,8 @@ signals:
     void eventReceived(const chatkit::Event &event);
     // After a reconnect, once the held channels were brought up to date.
     void connectionRecovered();
+    // A known user changed (presence, profile, ban); views showing it redraw.
+    void userUpdated(const chatkit::UserPtr &user);
     // A channel the client held was deleted, or the user left it.
     void channelRemoved(const QString &cid);
 

@@ -18,11 +18,17 @@ struct Decoder::Impl {
         rootObject(e);
         return e;
     }
-    element field(object o, std::string_view key) {
+    // A text field; empty when absent or not a text.
+    QString text(object o, std::string_view key) {
         element e;
-        if (o.at_key(key).get(e))
-            return {};
-        return e;
+        return o.at_key(key).get(e) ? QString() : ctx.text(e);
+    }
+    // An array field; nullopt when absent or not an array.
+    std::optional<array> list(object o, std::string_view key) {
+        array a;
+        if (o.at_key(key).get_array().get(a))
+            return std::nullopt;
+        return a;
     }
     bool has(object o, std::string_view key) {
         element e;
@@ -70,10 +76,10 @@ QList<ChannelStateData> Decoder::channelStates(QByteArrayView data) {
     const element doc = d->root(data);
     const object o = doc;
     QList<ChannelStateData> list;
-    array channels;
-    if (d->field(o, "channels").get_array().get(channels))
+    const auto channels = d->list(o, "channels");
+    if (!channels)
         return list;  // a missing list is an empty one
-    for (element c : channels) {
+    for (element c : *channels) {
         ChannelStateData state = d->ctx.channelState(c);
         if (!state.channel.cid.isEmpty())
             list.append(std::move(state));
@@ -122,19 +128,22 @@ SearchResult Decoder::messageWithChannel(QByteArrayView data) {
 QList<Message> Decoder::messages(QByteArrayView data) {
     const element doc = d->root(data);
     const object o = doc;
-    return d->ctx.messages(d->field(o, "messages"));
+    element messages;
+    if (o.at_key("messages").get(messages))
+        return {};
+    return d->ctx.messages(messages);
 }
 
 SearchPage Decoder::search(QByteArrayView data) {
     const element doc = d->root(data);
     const object o = doc;
     SearchPage page;
-    page.next = d->ctx.text(d->field(o, "next"));
-    page.previous = d->ctx.text(d->field(o, "previous"));
-    array results;
-    if (d->field(o, "results").get_array().get(results))
+    page.next = d->text(o, "next");
+    page.previous = d->text(o, "previous");
+    const auto results = d->list(o, "results");
+    if (!results)
         return page;
-    for (element r : results) {
+    for (element r : *results) {
         element m;
         if (!r.is_object() || object(r).at_key("message").get(m) || !m.is_object())
             continue;
@@ -162,7 +171,7 @@ ChannelUpdateResult Decoder::channelUpdate(QByteArrayView data) {
 UploadResult Decoder::upload(QByteArrayView data) {
     const element doc = d->root(data);
     const object o = doc;
-    UploadResult result{d->ctx.text(d->field(o, "file")), d->ctx.text(d->field(o, "thumb_url"))};
+    UploadResult result{d->text(o, "file"), d->text(o, "thumb_url")};
     if (result.file.isEmpty())
         throw ChatError(ChatError::Kind::Decode, QStringLiteral("the upload answer has no file address"));
     return result;
@@ -181,10 +190,10 @@ QList<Event> Decoder::events(QByteArrayView data) {
     const element doc = d->root(data);
     const object o = doc;
     QList<Event> list;
-    array events;
-    if (d->field(o, "events").get_array().get(events))
+    const auto events = d->list(o, "events");
+    if (!events)
         return list;
-    for (element e : events)
+    for (element e : *events)
         if (e.is_object())
             list.append(d->ctx.event(e));
     return list;

@@ -1,0 +1,168 @@
+// The list controllers and the composer without a service: a channel list following
+// events, the filtered message model following its channel row by row, the composer's
+// limits and send-time hook.
+
+#include "frames.h"
+
+#include "chatkit/client/channel.h"
+#include "chatkit/client/channel_state.h"
+#include "chatkit/client/chat_client.h"
+#include "chatkit/controllers/channel_list_controller.h"
+#include "chatkit/controllers/message_input_controller.h"
+#include "chatkit/controllers/message_list_model.h"
+#include "chatkit/wire/decoder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace chatkit;
+
+namespace {
+// A channel list that keeps channels the user was removed from.
+class KeepOnRemoval : public ChannelListEventHandler {
+public:
+    void onRemovedFromChannel(ChannelListController &, const Event &) override {}
+};
+}  // namespace
+
+class ControllersTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChatClient> client;
+
+    Channel *loadChannel(const QString &id, int messages = 2) {
+        QByteArray answer = frames::channelState(messages);
+        answer.replace("messaging:general", "messaging:" + id.toUtf8()).replace(R"("id":"general")", R"("id":")" + id.toUtf8() + '"');
+        for (int i = 1; i <= messages; ++i)
+            answer.replace(QStringLiteral(R"("id":"m%1")").arg(i).toUtf8(), QStringLiteral(R"("id":"%1-m%2")").arg(id).arg(i).toUtf8());
+        client->applyChannelState(client->decoder().channelState(answer), true);
+        return client->channel(QStringLiteral("messaging"), id);
+    }
+    QStringList order(const ChannelListController &list) {
+        QStringList ids;
+        for (Channel *c : list.channels())
+            ids << c->id();
+        return ids;
+    }
+
+private slots:
+    void init() {
+        ChatClientOptions options;
+        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));  // nothing listens there
+        options.receiveTimeout = std::chrono::milliseconds(2000);
+        client = std::make_unique<ChatClient>(QStringLiteral("key"), options);
+        client->handleFrame(frames::healthCheck(QStringLiteral("alice")));
+    }
+    void cleanup() { client.reset(); }
+
+    void channelListFollowsEvents() {
+        ChannelListController list(client.get(), Json{{"members", {{"$in", {"alice"}}}}});
+        list.setChannels({loadChannel("a"), loadChannel("b"), loadChannel("c")});
+        QSignalSpy changed(&list, &ChannelListController::channelsChanged);
+
+        client->handleFrame(QByteArray(frames::messageNew("c-new", "bob")).replace("general", "c"));
+        QCOMPARE(order(list), QStringList({"c", "a", "b"}));
+        // A thread reply that stays in its thread does not reorder.
+        client->handleFrame(QByteArray(frames::messageNew("b-r", "bob", R"("parent_id":"b-m1")")).replace("general", "b"));
+        QCOMPARE(order(list), QStringList({"c", "a", "b"}));
+        // Rows redraw when their channel changes.
+        QSignalSpy rows(&list, &QAbstractItemModel::dataChanged);
+        client->handleFrame(R"({"type":"channel.updated","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a","name":"A"}})");
+        QVERIFY(rows.count() >= 1);
+        QCOMPARE(list.data(list.index(1), ChannelListController::NameRole).toString(), QStringLiteral("A"));
+
+        client->handleFrame(R"({"type":"channel.deleted","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a"}})");
+        QCOMPARE(order(list), QStringList({"c", "b"}));
+        client->handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
+        QCOMPARE(order(list), QStringList({"c"}));
+        QVERIFY(changed.count() >= 3);
+    }
+
+    void eventHandlerCasesCanBeReplaced() {
+        ChannelListController list(client.get(), Json{{"public", {{"$eq", true}}}});
+        list.setEventHandler(std::make_unique<KeepOnRemoval>());
+        list.setChannels({loadChannel("a"), loadChannel("b")});
+        client->handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
+        QCOMPARE(order(list), QStringList({"a", "b"}));
+    }
+
+    void messageModelFollowsItsFilter() {
+        ChannelState *state = loadChannel("g", 4)->state();
+        MessageListModel all(state);
+        MessageListModel noBob(state);
+        noBob.setFilter([](const Message &m) { return m.userId() != QLatin1String("bob"); });
+        QCOMPARE(all.rowCount(), 4);
+        QCOMPARE(noBob.rowCount(), 0);
+
+        const auto feed = [&](const QByteArray &frame) { client->handleFrame(QByteArray(frame).replace("general", "g")); };
+        feed(frames::messageNew("x1", "carol", {}, "2024-05-01T10:00:02.500Z"));  // between g-m2 and g-m3
+        feed(frames::messageNew("x2", "bob", {}, "2024-05-01T10:00:00.500Z"));    // first
+        feed(frames::messageNew("x3", "carol"));                                   // last
+        QCOMPARE(all.rowCount(), 7);
+        QCOMPARE(noBob.rowCount(), 2);
+        QCOMPARE(noBob.messageAt(0)->id, QStringLiteral("x1"));
+        QCOMPARE(noBob.messageAt(1)->id, QStringLiteral("x3"));
+        QCOMPARE(all.messageAt(0)->id, QStringLiteral("x2"));
+
+        // An update that makes a message fail the filter removes just that row.
+        feed(R"({"type":"message.updated","cid":"messaging:general","message":{"id":"x1","text":"now bob’s","user":{"id":"bob"},"created_at":"2024-05-01T10:00:02.500Z"}})");
+        QCOMPARE(noBob.rowCount(), 1);
+        QCOMPARE(noBob.rowOf(QStringLiteral("x3")), 0);
+        feed(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":true,"message":{"id":"x2"}})");
+        QCOMPARE(all.rowCount(), 6);
+        // The mapped rows still point at the right messages.
+        for (int row = 0; row < all.rowCount(); ++row)
+            QCOMPARE(all.data(all.index(row), MessageListModel::IdRole).toString(), state->messages().at(row).id);
+        QCOMPARE(noBob.data(noBob.index(0), MessageListModel::IdRole).toString(), QStringLiteral("x3"));
+    }
+
+    void composerLimits() {
+        MessageInputController input;
+        input.setMaxAttachmentSize(100);
+        Attachment big;
+        big.file = std::make_shared<AttachmentFile>(AttachmentFile{QStringLiteral("/tmp/a"), QStringLiteral("a"), {}, 101, {}});
+        QVERIFY_THROWS_EXCEPTION(chatkit::ChatError, input.addAttachment(big));
+        QVERIFY(input.attachments().isEmpty());
+        Attachment ok = big;
+        ok.file = std::make_shared<AttachmentFile>(AttachmentFile{QStringLiteral("/tmp/a"), QStringLiteral("a"), {}, 100, {}});
+        for (int i = 0; i < 10; ++i)
+            input.addAttachment(ok);
+        QVERIFY_THROWS_EXCEPTION(chatkit::ChatError, input.addAttachment(ok));
+        QCOMPARE(input.attachments().size(), 10);
+        QVERIFY(input.canSend());
+        input.removeAttachment(input.attachments().first().id);
+        QCOMPARE(input.attachments().size(), 9);
+        input.setParentId(QStringLiteral("p1"));
+        input.clear();
+        QVERIFY(input.attachments().isEmpty());
+        QCOMPARE(input.parentId(), QStringLiteral("p1"));  // a thread's composer stays in its thread
+        QVERIFY(!input.canSend());
+    }
+
+    void sendHookRewritesAndFailuresStayVisible() {
+        Channel *channel = loadChannel("h", 1);
+        MessageInputController input;
+        input.setText(QStringLiteral("hello  \n"));
+        Message quoted;
+        quoted.id = QStringLiteral("h-m1");
+        input.setQuotedMessage(quoted);
+        input.setSendHook([](Message m) -> QCoro::Task<Message> {
+            const QString trimmed = m.text.trimmed();
+            m.extraData = CustomData(Json{{"rawText", trimmed.toStdString()}, {"fe_shadowed", true}});
+            co_return m;
+        });
+        QVERIFY_THROWS_EXCEPTION(chatkit::ChatError, QCoro::waitFor(input.send(channel)));
+        QVERIFY(input.text().isEmpty());  // the input starts over at once
+        const MessageList &messages = channel->state()->messages();
+        QCOMPARE(messages.size(), 2);
+        const Message &sent = messages.at(1);
+        QCOMPARE(sent.status, Message::Status::Failed);
+        QCOMPARE(sent.quotedMessageId, QStringLiteral("h-m1"));
+        QCOMPARE(sent.extraData.boolean("fe_shadowed"), std::optional<bool>(true));
+        QCOMPARE(sent.extraData.text("rawText"), std::optional<QString>(QStringLiteral("hello")));
+        QVERIFY(sent.id.startsWith(QLatin1String("alice-")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ControllersTest)
+#include "controllers_test.moc"

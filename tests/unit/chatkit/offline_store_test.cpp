@@ -1,0 +1,177 @@
+// The SQLite offline store: what is written reads back (per user, per query), the outbox
+// survives a restart, flushing deletes everything; and a client shows stored channels
+// without the network.
+
+#include "frames.h"
+
+#include "chatkit/client/channel.h"
+#include "chatkit/client/channel_state.h"
+#include "chatkit/client/chat_client.h"
+#include "chatkit/offline/offline_writer.h"
+#include "chatkit/offline/sqlite_persistence_client.h"
+#include "chatkit/wire/decoder.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace chatkit;
+
+class OfflineStoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    Decoder decoder;
+
+    ChannelStateData general(int messages = 3) { return decoder.channelState(frames::channelState(messages)); }
+
+private slots:
+    void channelsReadBackInQueryOrder() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("alice")));
+        ChannelStateData a = general();
+        ChannelStateData b = general(1);
+        b.channel.id = QStringLiteral("random");
+        b.channel.cid = QStringLiteral("messaging:random");
+        for (Message &m : b.messages) {
+            m.id += QStringLiteral("-r");
+            m.cid = b.channel.cid;
+        }
+        PersistenceBatch batch;
+        batch.channelStates = {a, b};
+        batch.queries.append({QStringLiteral("q1"), {b.channel.cid, a.channel.cid}, true});
+        store.write(batch);
+        QCoro::waitFor(store.flushWrites());
+
+        const QList<ChannelStateData> read = QCoro::waitFor(store.channelStates(QStringLiteral("q1"), 30, 0, 2));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].channel.cid, QStringLiteral("messaging:random"));
+        QCOMPARE(read[1].channel.name(), QStringLiteral("General"));
+        QCOMPARE(read[1].messages.size(), 2);  // the newest two, oldest first
+        QCOMPARE(read[1].messages[0].id, QStringLiteral("m2"));
+        QCOMPARE(read[1].messages[1].id, QStringLiteral("m3"));
+        QCOMPARE(read[1].members.size(), 3);
+        QCOMPARE(read[1].members[0].id(), QStringLiteral("alice"));  // the service's order
+        QCOMPARE(read[1].reads.size(), 3);
+        QVERIFY(QCoro::waitFor(store.channelStates(QStringLiteral("other"), 30, 0, 25)).isEmpty());
+
+        // A later page appends to the query; a hard delete and a member removal stick.
+        PersistenceBatch more;
+        more.queries.append({QStringLiteral("q1"), {QStringLiteral("messaging:third")}, false});
+        more.deletedMessageIds = {QStringLiteral("m3")};
+        more.removedMembers = {{a.channel.cid, QStringLiteral("carol")}};
+        store.write(more);
+        const auto again = QCoro::waitFor(store.channelState(a.channel.cid, 25));
+        QVERIFY(again);
+        QCOMPARE(again->messages.size(), 2);
+        QCOMPARE(again->members.size(), 2);
+    }
+
+    void unsentMessagesStayOutOfTheChannelButInTheOutbox() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("bob")));
+        Message pending = general().messages.first();
+        pending.id = QStringLiteral("bob-1");
+        pending.status = Message::Status::Sending;
+        PersistenceBatch batch;
+        batch.messages = {pending};
+        batch.outboxAdded = {pending};
+        store.write(batch);
+        QCoro::waitFor(store.disconnect(false));
+
+        SqlitePersistenceClient restarted(dir.path());
+        QCoro::waitFor(restarted.connect(QStringLiteral("bob")));
+        const QList<Message> outbox = QCoro::waitFor(restarted.outbox());
+        QCOMPARE(outbox.size(), 1);
+        QCOMPARE(outbox.first().id, QStringLiteral("bob-1"));
+        QVERIFY(!QCoro::waitFor(restarted.channelState(QStringLiteral("messaging:general"), 25)));
+        PersistenceBatch sent;
+        sent.outboxRemoved = {QStringLiteral("bob-1")};
+        restarted.write(sent);
+        QVERIFY(QCoro::waitFor(restarted.outbox()).isEmpty());
+    }
+
+    void usersAreKeptApartAndFlushDeletes() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("carol")));
+        PersistenceBatch batch;
+        batch.channelStates = {general()};
+        store.write(batch);
+        QCoro::waitFor(store.flushWrites());
+        QVERIFY(QFile::exists(store.databasePath(QStringLiteral("carol"))));
+        QCoro::waitFor(store.connect(QStringLiteral("dave")));  // switches user
+        QVERIFY(!QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25)));
+        QCoro::waitFor(store.connect(QStringLiteral("carol")));
+        QVERIFY(QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25)));
+        QCoro::waitFor(store.disconnect(true));
+        QVERIFY(!QFile::exists(store.databasePath(QStringLiteral("carol"))));
+        QVERIFY(!store.isConnected());
+        store.write(batch);  // ignored while closed
+    }
+
+    void corruptRowsAreSkipped() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("erin")));
+        ChannelStateData s = general();
+        PersistenceBatch batch;
+        batch.channelStates = {s};
+        batch.queries.append({QStringLiteral("q"), {s.channel.cid}, true});
+        store.write(batch);
+        QCoro::waitFor(store.disconnect(false));
+        {
+            sqlite3 *db = nullptr;
+            QVERIFY(sqlite3_open(store.databasePath(QStringLiteral("erin")).toUtf8().constData(), &db) == SQLITE_OK);
+            sqlite3_exec(db, "UPDATE messages SET data = '{not json' WHERE id = 'm2'", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        QCoro::waitFor(store.connect(QStringLiteral("erin")));
+        const auto read = QCoro::waitFor(store.channelStates(QStringLiteral("q"), 30, 0, 25));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().messages.size(), 2);
+    }
+
+    void clientShowsStoredChannelsBeforeTheNetwork() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("alice")));
+        const Json filter = {{"members", {{"$in", {"alice"}}}}};
+        PersistenceBatch batch;
+        batch.channelStates = {general()};
+        batch.queries.append({queryKey(filter, Json::array()), {QStringLiteral("messaging:general")}, true});
+        store.write(batch);
+
+        // A client pointed at nothing: only the store can answer.
+        ChatClientOptions options;
+        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        ChatClient client(QStringLiteral("key"), options);
+        client.setPersistenceClient(&store);
+        client.handleFrame(frames::healthCheck(QStringLiteral("alice")));
+        const QList<Channel *> channels = QCoro::waitFor(client.queryChannelsOffline(filter));
+        QCOMPARE(channels.size(), 1);
+        QVERIFY(channels.first()->state());
+        QCOMPARE(channels.first()->state()->name(), QStringLiteral("General"));
+        QCOMPARE(channels.first()->state()->messages().size(), 3);
+    }
+
+    void writerFollowsEvents() {
+        SqlitePersistenceClient store(dir.path());
+        QCoro::waitFor(store.connect(QStringLiteral("writer")));
+        ChatClient client(QStringLiteral("key"));
+        client.setPersistenceClient(&store);
+        client.handleFrame(frames::healthCheck(QStringLiteral("writer")));
+        client.applyChannelState(general(1), true);
+        client.offlineWriter()->channelStates({general(1)});
+        client.handleFrame(frames::messageNew("m5", "bob"));
+        client.handleFrame(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":true,"message":{"id":"m1"}})");
+        client.offlineWriter()->flush();
+        const auto stored = QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25));
+        QVERIFY(stored);
+        QStringList ids;
+        for (const Message &m : stored->messages)
+            ids << m.id;
+        QCOMPARE(ids, QStringList({"m5"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(OfflineStoreTest)
+#include "offline_store_test.moc"
