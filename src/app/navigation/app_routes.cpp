@@ -1,20 +1,36 @@
 #include "app_routes.h"
 
+
+
 #include <stdexcept>
 
 namespace {
 
 enum class Settings { Given, NameOnly };
+enum class Reads { Nothing, HomePageArgs };
 
 struct Entry {
     const char *name;
-    const char *page;  // QML file under qrc:/qt/qml/
+    const char *page;   // QML file under qrc:/qt/qml/
     Settings settings;
+    Reads reads = Reads::Nothing;
+    const char *title = nullptr;  // set for screens not built yet: shown on their page
 };
 
-// In comparison order. Screens join this table as they are built.
+constexpr auto kComingSoon = "Korvi/App/navigation/ComingSoonRoutePage.qml";
+
+// In comparison order.
 const Entry kTable[] = {
-    {"/login_page", "Korvi/App/shell/LoginPlaceholderPage.qml", Settings::NameOnly},
+    {"/feed_home", kComingSoon, Settings::Given, Reads::Nothing, "Explore"},
+    {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomePageArgs},
+    {"/login_page", "Korvi/Screens/accounts/LoginPage.qml", Settings::NameOnly},
+    {"/signup_page", kComingSoon, Settings::NameOnly, Reads::Nothing, "Sign Up"},
+    {"/new_chat", kComingSoon, Settings::Given, Reads::Nothing, "New Chat"},
+    {"/new_group_chat", kComingSoon, Settings::Given, Reads::Nothing, "New group"},
+    {"/channel_list_page", "Korvi/Screens/channels/ChannelListPage.qml", Settings::Given},
+    {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
+    {"/profile_page", kComingSoon, Settings::Given, Reads::Nothing, "Profile"},
+    {"/settings_page", "Korvi/Screens/usercenter/SettingsPage.qml", Settings::Given},
 };
 
 }  // namespace
@@ -26,7 +42,11 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
         RouteSettings given = settings;
         if (entry.settings == Settings::NameOnly)
             given.arguments = QVariant();
-        return std::make_unique<PageRoute>(given, QUrl(QStringLiteral("qrc:/qt/qml/") + QLatin1String(entry.page)));
+        QVariantMap properties;
+        if (entry.title)
+            properties.insert(QStringLiteral("title"), QString::fromUtf8(entry.title));
+        return std::make_unique<PageRoute>(given, QUrl(QStringLiteral("qrc:/qt/qml/") + QLatin1String(entry.page)),
+                                           properties);
     }
     return nullptr;
 }

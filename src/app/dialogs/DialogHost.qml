@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvi.App
+import Korvi.Ui
+
+// Shows what a Dialogs object asks for, one request at a time, and reports the answers.
+Item {
+    id: host
+    property Dialogs dialogs
+    anchors.fill: parent
+
+    property var queue: []
+    property var current: null
+
+    function next() {
+        if (current !== null || queue.length === 0)
+            return
+        current = queue.shift()
+        const sheetLike = current.kind !== Dialogs.Alert
+        const target = sheetLike ? sheet : alertDialog
+        target.title = current.title
+        target.text = current.text
+        target.acceptText = current.acceptText
+        target.cancelText = current.cancelText
+        target.open()
+    }
+    function finish(accepted) {
+        if (current === null)
+            return
+        const id = current.id
+        current = null
+        host.dialogs.answer(id, accepted)
+        Qt.callLater(host.next)
+    }
+
+    Connections {
+        target: host.dialogs
+        function onRequested(id, kind, title, text, acceptText, cancelText) {
+            host.queue.push({id: id, kind: kind, title: title, text: text, acceptText: acceptText, cancelText: cancelText})
+            host.next()
+        }
+        function onSnackBarRequested(text, seconds, spinner) { snack.show(text, seconds, spinner) }
+        function onSnackBarHidden() { snack.close() }
+    }
+
+    ConfirmationSheet {
+        id: sheet
+        parent: host
+        onDecided: accepted => host.finish(accepted)
+    }
+
+    Dialog {
+        id: alertDialog
+        property string text
+        property string acceptText
+        property string cancelText
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(380, host.width - 48)
+        Label {
+            width: parent.width
+            text: alertDialog.text
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: alertDialog.acceptText
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onClosed: host.finish(true)
+    }
+
+    ProgressBox {
+        parent: Overlay.overlay
+        visible: host.dialogs ? host.dialogs.progressVisible : false
+    }
+
+    SnackBar {
+        id: snack
+        parent: Overlay.overlay
+    }
+}

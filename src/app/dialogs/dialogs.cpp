@@ -1,0 +1,62 @@
+#include "dialogs.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+QCoro::Task<bool> Dialogs::ask(Request request) {
+    request.id = m_nextId++;
+    QPointer<Dialogs> self(this);
+    // Listen before asking: a view (or test) may answer at once.
+    bool accepted = false;
+    bool done = false;
+    auto connection = connect(this, &Dialogs::answered, this, [&, id = request.id](int answeredId, bool yes) {
+        if (answeredId == id) {
+            accepted = yes;
+            done = true;
+        }
+    });
+    emit requested(request.id, request.kind, request.title, request.text, request.acceptText, request.cancelText);
+    while (!done && self)
+        co_await qCoro(this, &Dialogs::answered);
+    if (self)
+        disconnect(connection);
+    co_return accepted;
+}
+
+QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acceptText, QString cancelText) {
+    co_return co_await ask({0, Kind::Confirmation, title, question, acceptText, cancelText});
+}
+
+QCoro::Task<> Dialogs::inform(QString title, QString details, QString buttonText) {
+    co_await ask({0, Kind::Information, title, details, buttonText, {}});
+}
+
+QCoro::Task<> Dialogs::alert(QString title, QString message, QString buttonText) {
+    co_await ask({0, Kind::Alert, title, message, buttonText, {}});
+}
+
+void Dialogs::showProgress() {
+    if (!m_progress) {
+        m_progress = true;
+        emit progressVisibleChanged();
+    }
+}
+
+void Dialogs::hideProgress() {
+    if (m_progress) {
+        m_progress = false;
+        emit progressVisibleChanged();
+    }
+}
+
+void Dialogs::showSnackBar(const QString &text, int seconds, bool spinner) {
+    emit snackBarRequested(text, seconds, spinner);
+}
+
+void Dialogs::hideSnackBar() {
+    emit snackBarHidden();
+}
+
+void Dialogs::answer(int id, bool accepted) {
+    emit answered(id, accepted);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Modal dialogs that state classes ask for: the confirmation and information sheets, the
+// progress box, snack bars and the alert pop-up. State classes await the answers; the
+// window's DialogHost.qml shows each request and reports back. Tests answer instead.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+class Dialogs : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the shell")
+    Q_PROPERTY(bool progressVisible READ progressVisible NOTIFY progressVisibleChanged)
+public:
+    enum class Kind { Confirmation, Information, Alert };
+    Q_ENUM(Kind)
+
+    struct Request {
+        int id = 0;
+        Kind kind = Kind::Confirmation;
+        QString title;
+        QString text;
+        QString acceptText;
+        QString cancelText;  // empty for sheets with one button
+    };
+
+    using QObject::QObject;
+
+    // The chat kit's confirmation sheet; true when the member confirmed.
+    virtual QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText);
+    // The chat kit's information sheet; completes when it was closed.
+    virtual QCoro::Task<> inform(QString title, QString details, QString buttonText);
+    // The alert pop-up: a title, a message and one button.
+    virtual QCoro::Task<> alert(QString title, QString message, QString buttonText);
+
+    // The modal progress box that a tap outside does not close.
+    virtual void showProgress();
+    virtual void hideProgress();
+    bool progressVisible() const { return m_progress; }
+
+    // A snack bar with an optional spinner, shown for `seconds`; hideSnackBar ends it early.
+    virtual void showSnackBar(const QString &text, int seconds, bool spinner = false);
+    virtual void hideSnackBar();
+
+    // From the view: the member answered request `id`.
+    Q_INVOKABLE void answer(int id, bool accepted);
+
+signals:
+    // For the view.
+    void requested(int id, Dialogs::Kind kind, const QString &title, const QString &text,
+                   const QString &acceptText, const QString &cancelText);
+    void progressVisibleChanged();
+    void snackBarRequested(const QString &text, int seconds, bool spinner);
+    void snackBarHidden();
+    // Internal: an answer arrived.
+    void answered(int id, bool accepted);
+
+protected:
+    QCoro::Task<bool> ask(Request request);
+
+private:
+    int m_nextId = 1;
+    bool m_progress = false;
+};

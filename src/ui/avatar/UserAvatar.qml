@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Qt5Compat.GraphicalEffects
+
+// A round picture of a user, or their initials on a colour of their own, with a green
+// dot at the lower right while the user is online.
+Item {
+    id: avatar
+
+    property string name
+    property string userId
+    property url image
+    property bool online: false
+    property bool showOnlineDot: true
+    property int size: 40
+
+    implicitWidth: size
+    implicitHeight: size
+
+    readonly property var palette: ["#5C6BC0", "#26A69A", "#EF5350", "#AB47BC", "#FFA726", "#42A5F5", "#8D6E63", "#66BB6A"]
+    function colourFor(key) {
+        let hash = 0
+        for (let i = 0; i < key.length; ++i)
+            hash = (hash * 31 + key.charCodeAt(i)) >>> 0
+        return palette[hash % palette.length]
+    }
+    function initials(text) {
+        const words = text.trim().split(/\s+/).filter(w => w.length > 0)
+        if (words.length === 0)
+            return "?"
+        if (words.length === 1)
+            return words[0].substring(0, 2).toUpperCase()
+        return (words[0][0] + words[words.length - 1][0]).toUpperCase()
+    }
+
+    Rectangle {
+        id: disc
+        anchors.fill: parent
+        radius: width / 2
+        color: avatar.colourFor(avatar.userId.length > 0 ? avatar.userId : avatar.name)
+        visible: picture.status !== Image.Ready
+        Label {
+            anchors.centerIn: parent
+            text: avatar.initials(avatar.name.length > 0 ? avatar.name : avatar.userId)
+            color: "white"
+            font.pixelSize: Math.max(10, avatar.size * 0.38)
+            font.bold: true
+        }
+    }
+
+    Image {
+        id: picture
+        anchors.fill: parent
+        source: avatar.image
+        fillMode: Image.PreserveAspectCrop
+        sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
+        asynchronous: true
+        visible: false
+    }
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: width / 2
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        source: picture
+        maskSource: mask
+        visible: picture.status === Image.Ready
+    }
+
+    Rectangle {
+        visible: avatar.online && avatar.showOnlineDot
+        width: Math.max(8, avatar.size * 0.26)
+        height: width
+        radius: width / 2
+        color: "#20C94A"
+        border.width: 2
+        border.color: Material.backgroundColor
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

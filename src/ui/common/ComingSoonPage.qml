@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Stands where a screen is not built yet, and says so plainly.
+Pane {
+    id: root
+    property string title
+    property string icon: "🚧"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 8
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: root.icon
+            font.pixelSize: 40
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: root.title
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Coming soon: this part of Korvi is not built yet."
+            color: Material.secondaryTextColor
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A sheet from the bottom edge with a title, a question and two buttons.
+Drawer {
+    id: sheet
+
+    property string title
+    property string text
+    property string acceptText
+    property string cancelText
+    // Set when a button closed the sheet; a close by other means counts as cancel.
+    property bool accepted: false
+
+    signal decided(bool accepted)
+
+    edge: Qt.BottomEdge
+    modal: true
+    interactive: true
+    width: parent ? parent.width : 400
+    height: content.implicitHeight + 40
+    topPadding: 0
+
+    onAboutToShow: accepted = false
+    onClosed: decided(accepted)
+
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 16
+        Rectangle {  // square off the lower corners
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.radius
+            color: parent.color
+        }
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            width: 36; height: 4; radius: 2
+            color: Material.hintTextColor
+        }
+        Label {
+            Layout.fillWidth: true
+            text: sheet.title
+            font.pixelSize: 18
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        Label {
+            Layout.fillWidth: true
+            text: sheet.text
+            visible: text.length > 0
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            color: Material.secondaryTextColor
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 12
+            Button {
+                Layout.fillWidth: true
+                visible: sheet.cancelText.length > 0
+                text: sheet.cancelText
+                flat: true
+                onClicked: { sheet.accepted = false; sheet.close() }
+            }
+            Button {
+                objectName: "sheetAccept"
+                Layout.fillWidth: true
+                text: sheet.acceptText
+                highlighted: true
+                onClicked: { sheet.accepted = true; sheet.close() }
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A modal 100 by 100 rounded square with a spinner; a tap outside does not close it.
+Popup {
+    id: box
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 100
+    height: 100
+    padding: 0
+    background: Rectangle {
+        radius: 14
+        color: Material.dialogColor
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: box.visible
+    }
+}
