@@ -397,4 +397,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AuthServiceTest)
-#include "auth_service_test.moc"
+#include "tst_auth_service.moc"

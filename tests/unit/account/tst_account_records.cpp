@@ -354,4 +354,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AccountRecordsTest)
-#include "account_records_test.moc"
+#include "tst_account_records.moc"
