@@ -2,6 +2,7 @@
 // services, the advertisement file and the error-report sink, on one loopback port.
 
 #include "accounts/accounts_module.h"
+#include "chat/chat_module.h"
 #include "context.h"
 #include "feeds/feeds_module.h"
 #include "request_log.h"
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
         accounts = std::make_unique<dev::AccountsModule>(context);
         services.push_back(std::make_unique<dev::ServicesModule>(context));
         sink = static_cast<dev::ServicesModule *>(services.back().get());
+        services.push_back(std::make_unique<dev::ChatModule>(context));
         services.push_back(std::make_unique<dev::FeedsModule>(context));
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));

@@ -1,0 +1,259 @@
+#include "chat_demo.h"
+
+#include "util.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+
+namespace dev::chat {
+
+namespace {
+
+std::string s(const QString &text) {
+    return text.toStdString();
+}
+
+const QStringList kGeneral = {
+    QStringLiteral("Welcome to Korvi, everyone!"), QStringLiteral("Good morning all ☀️"),
+    QStringLiteral("Has anyone tried the new Explore timeline yet?"),
+    QStringLiteral("Reminder: the community call is on Thursday at 6pm."), QStringLiteral("Thanks for the warm welcome!"),
+    QStringLiteral("Where can I find the notes from the last meeting?"),
+    QStringLiteral("They are pinned in this channel, look for the pin icon."),
+    QStringLiteral("Great session yesterday, thank you to the organisers."), QStringLiteral("Is the office open on Saturday?"),
+    QStringLiteral("Yes, from 10 to 4."), QStringLiteral("Does anyone have a charger I could borrow tomorrow?"),
+    QStringLiteral("The budget review moved to next week."), QStringLiteral("Happy Friday! Any plans for the weekend?"),
+    QStringLiteral("I'll share the slides after lunch."), QStringLiteral("Coffee machine on the second floor works again 🎉"),
+    QStringLiteral("Please remember to update your profile picture."), QStringLiteral("Who is bringing snacks on Thursday?"),
+    QStringLiteral("I can bring fruit."), QStringLiteral("Link to the survey is in the description."),
+    QStringLiteral("Thanks, filled it in!")};
+const QStringList kBooks = {
+    QStringLiteral("This month's pick: The Left Hand of Darkness."), QStringLiteral("I'm halfway through, loving it so far."),
+    QStringLiteral("No spoilers please, I just started!"), QStringLiteral("Chapter 7 was a turning point for me."),
+    QStringLiteral("Should we meet at the library or online?"), QStringLiteral("Online works better for me this time."),
+    QStringLiteral("Here is the reading schedule."), QStringLiteral("Next pick suggestions?"),
+    QStringLiteral("How about something lighter, a mystery maybe?"), QStringLiteral("I vote for a classic."),
+    QStringLiteral("Just finished it. What an ending."), QStringLiteral("My notes from the discussion are attached."),
+    QStringLiteral("The audiobook version is great too.")};
+const QStringList kHikes = {
+    QStringLiteral("Trail for Saturday: the ridge loop, about 12 km."), QStringLiteral("Weather looks good, sunny until 3pm."),
+    QStringLiteral("Meet at the north car park at 8:30?"), QStringLiteral("I'll bring the map."),
+    QStringLiteral("Can someone give me a lift?"), QStringLiteral("Sure, I have two free seats."),
+    QStringLiteral("Photos from last weekend!"), QStringLiteral("That view from the top was worth it."),
+    QStringLiteral("Don't forget water and sunscreen."), QStringLiteral("Running 10 minutes late, sorry!"),
+    QStringLiteral("Next month: the lake trail?"), QStringLiteral("Count me in.")};
+const QStringList kChat = {
+    QStringLiteral("Hey, how are you?"), QStringLiteral("All good, thanks! You?"), QStringLiteral("Busy week but fine."),
+    QStringLiteral("Lunch tomorrow?"), QStringLiteral("Sounds great, 12:30?"), QStringLiteral("Perfect, see you then."),
+    QStringLiteral("Did you get my email?"), QStringLiteral("Yes, I'll reply tonight."), QStringLiteral("Thanks for your help today!"),
+    QStringLiteral("Anytime 🙂")};
+
+class DemoWriter {
+public:
+    DemoWriter(ChatService &service, const QHash<QString, QString> &ids)
+        : m_service(service), m_ids(ids), m_random(20240501) {}
+
+    QString id(const char *username) const { return m_ids.value(QLatin1String(username)); }
+    const UserRow &user(const char *username) const { return m_service.requireUser(id(username)); }
+
+    QString channel(const char *creator, const QString &channelId, Json data, const QStringList &members) {
+        Json ids = Json::array();
+        for (const QString &member : members)
+            ids.push_back(s(id(member.toLatin1().constData())));
+        data["members"] = ids;
+        const QString cid = m_service.getOrCreate(user(creator), QStringLiteral("messaging"), channelId, data);
+        // Demo channels date from before their first message.
+        ChannelRow row = *m_service.store().channel(cid);
+        row.createdAt = row.updatedAt = isoTime(QDateTime::currentDateTimeUtc().addDays(-11));
+        m_service.store().saveChannel(row);
+        return cid;
+    }
+
+    // Writes `count` messages spread over the last ten days (over the last half hour
+    // when not `old`), by randomly chosen authors.
+    QStringList conversation(const QString &cid, const QStringList &authors, const QStringList &lines, int count,
+                             int attachmentEvery, bool old = true) {
+        QStringList ids;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime start = old ? now.addDays(-10) : now.addSecs(-1800);
+        const qint64 span = old ? 10LL * 24 * 3600 * 1000 - 3600 * 1000 : 1500 * 1000;
+        for (int i = 0; i < count; ++i) {
+            const QString author = authors[int(m_random.bounded(authors.size()))];
+            Json request{{"text", s(lines[i % lines.size()])}};
+            if (attachmentEvery > 0 && i % attachmentEvery == attachmentEvery - 1)
+                request["attachments"] = Json::array({attachment(cid, author, i)});
+            const QDateTime at = start.addMSecs(span * i / count + m_random.bounded(60000));
+            ids << m_service.sendMessage(user(author.toLatin1().constData()), cid, request, false, isoTime(at)).id;
+        }
+        return ids;
+    }
+
+    // A thread under `parent`, written just after it.
+    void thread(const QString &cid, const QString &parent, const QStringList &authors, const QStringList &lines) {
+        const auto parentRow = m_service.store().message(parent);
+        QDateTime at = parseIsoTime(parentRow->createdAt);
+        for (int i = 0; i < lines.size(); ++i) {
+            at = at.addSecs(120 + m_random.bounded(600));
+            Json request{{"text", s(lines[i])}, {"parent_id", s(parent)}, {"show_in_channel", i == lines.size() - 1}};
+            m_service.sendMessage(user(authors[i % authors.size()].toLatin1().constData()), cid, request, false, isoTime(at));
+        }
+    }
+
+    void pin(const char *who, const QString &messageId) {
+        m_service.patchMessage(user(who), messageId, Json{{"pinned", true}}, {});
+    }
+
+    void react(const char *who, const QString &messageId, const char *type) {
+        m_service.sendReaction(user(who), messageId, Json{{"type", type}}, false);
+    }
+
+    void readAll(const QString &cid, const QStringList &except = {}) {
+        for (const MemberRow &m : std::vector<MemberRow>(m_service.store().members(cid)))
+            if (!except.contains(m.userId))
+                m_service.markRead(m_service.requireUser(m.userId), cid, {}, {});
+    }
+
+private:
+    QString upload(const QString &cid, const QString &author, const QString &kind, const QString &name,
+                   const QByteArray &data, const QString &contentType) {
+        FileRow file{newUuid(), cid, id(author.toLatin1().constData()), kind, name, contentType, isoNow(), data};
+        m_service.store().saveFile(file);
+        return QStringLiteral("/cdn/%1/%2/%3.%4")
+            .arg(m_service.context().config.apiKey, kind == QLatin1String("image") ? QStringLiteral("images") : QStringLiteral("attachments"),
+                 file.id, name);
+    }
+
+    Json attachment(const QString &cid, const QString &author, int index) {
+        static const QStringList titles = {QStringLiteral("Ridge view"), QStringLiteral("Reading corner"),
+                                           QStringLiteral("Team lunch"), QStringLiteral("Lake trail"),
+                                           QStringLiteral("Sunset"), QStringLiteral("Notes")};
+        switch (index % 4) {
+        case 0:
+        case 1: {
+            const QString title = titles[index % titles.size()];
+            const QSize size(480, 320);
+            const QByteArray png = drawDemoPicture(title, index, size);
+            const QString name = QStringLiteral("photo-%1.png").arg(index);
+            const QString url = upload(cid, author, QStringLiteral("image"), name, png, QStringLiteral("image/png")) +
+                                QStringLiteral("?oh=%1&ow=%2").arg(size.height()).arg(size.width());
+            return Json{{"type", "image"}, {"image_url", s(url)}, {"thumb_url", s(url)}, {"fallback", s(name)},
+                        {"title", s(name)}, {"mime_type", "image/png"}, {"file_size", png.size()},
+                        {"original_width", size.width()}, {"original_height", size.height()}};
+        }
+        case 2: {
+            const QByteArray text = QStringLiteral("Meeting notes\n\n- agenda agreed\n- next steps shared\n- %1 attending\n")
+                                        .arg(3 + index % 5).toUtf8();
+            const QString name = QStringLiteral("notes-%1.txt").arg(index);
+            const QString url = upload(cid, author, QStringLiteral("file"), name, text, QStringLiteral("text/plain"));
+            return Json{{"type", "file"}, {"asset_url", s(url)}, {"title", s(name)}, {"mime_type", "text/plain"},
+                        {"file_size", text.size()}};
+        }
+        default: {
+            const QByteArray wav = demoToneWav(1.5, 440 + 40 * (index % 5));
+            const QString name = QStringLiteral("voice-%1.wav").arg(index);
+            const QString url = upload(cid, author, QStringLiteral("file"), name, wav, QStringLiteral("audio/wav"));
+            Json waveform = Json::array();
+            for (int i = 0; i < 30; ++i)
+                waveform.push_back(0.2 + 0.6 * std::abs(std::sin(i / 3.0 + index)));
+            return Json{{"type", "voicenote"}, {"asset_url", s(url)}, {"title", s(name)}, {"mime_type", "audio/wav"},
+                        {"file_size", wav.size()}, {"duration", 1.5}, {"waveform_data", waveform}};
+        }
+        }
+    }
+
+    ChatService &m_service;
+    QHash<QString, QString> m_ids;
+    QRandomGenerator m_random;
+};
+
+}  // namespace
+
+void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
+    if (accounts.isEmpty() || !service.store().channels().empty())
+        return;
+    QHash<QString, QString> ids;
+    for (const AccountInfo &a : accounts)
+        ids.insert(a.username, a.userId);
+    for (const char *name : {"admin", "support", "assistant", "alice", "bob", "carol", "dave", "erin"})
+        if (!ids.contains(QLatin1String(name)) || !service.store().user(ids.value(QLatin1String(name))))
+            return;  // not the demo accounts this seed knows
+    DemoWriter w(service, ids);
+    auto list = [](std::initializer_list<const char *> names) {
+        QStringList out;
+        for (const char *n : names)
+            out << QLatin1String(n);
+        return out;
+    };
+    const QString general = w.channel("admin", QStringLiteral("general"),
+        Json{{"name", "Korvi General"}, {"public", true},
+             {"description", "Announcements and everyday talk for every Korvi member. Be kind, stay on topic."}},
+        list({"admin", "support", "alice", "bob", "carol", "dave"}));
+    const QStringList generalIds = w.conversation(general, list({"admin", "alice", "bob", "carol", "dave", "support"}), kGeneral, 70, 9);
+    w.thread(general, generalIds[3], list({"alice", "admin", "bob"}),
+             {QStringLiteral("Will it be recorded?"), QStringLiteral("Yes, the recording goes up the day after."),
+              QStringLiteral("Great, thanks!")});
+    w.thread(general, generalIds[10], list({"carol", "dave"}),
+             {QStringLiteral("Same here, would love one too."), QStringLiteral("I have a spare, will leave it at reception.")});
+    w.pin("admin", generalIds[0]);
+    w.pin("admin", generalIds[5]);
+    w.react("alice", generalIds[0], "love");
+    w.react("bob", generalIds[0], "like");
+    w.react("carol", generalIds[7], "like");
+
+    const QString lounge = w.channel("admin", QStringLiteral("members-lounge"),
+        Json{{"name", "Members Lounge"}, {"public", true}, {"joinLink", "https://example.org/korvi/join"},
+             {"description", "A quieter room for supporting members. Apply to join through the link."}},
+        list({"admin", "carol", "erin"}));
+    w.conversation(lounge, list({"admin", "carol", "erin"}), kGeneral, 30, 0);
+
+    const QString photos = w.channel("carol", QStringLiteral("photography"),
+        Json{{"name", "Photography"}, {"public", true}, {"description", "Share your shots and tips."}},
+        list({"carol", "dave", "erin"}));
+    w.conversation(photos, list({"carol", "dave", "erin"}), kHikes, 24, 3);
+
+    const QString books = w.channel("alice", newUuid(), Json{{"name", "Book Club"}}, list({"alice", "bob", "carol"}));
+    const QStringList bookIds = w.conversation(books, list({"alice", "bob", "carol"}), kBooks, 45, 6);
+    w.thread(books, bookIds[2], list({"bob", "alice", "carol", "bob"}),
+             {QStringLiteral("Fair, I'll keep quiet until Friday."), QStringLiteral("Thank you 😄"),
+              QStringLiteral("Same rule for the next book?"), QStringLiteral("Definitely.")});
+    w.pin("alice", bookIds[6]);
+    w.react("carol", bookIds[6], "like");
+
+    const QString hikes = w.channel("bob", newUuid(), Json{{"name", "Weekend Hikers"}}, list({"bob", "alice", "dave", "erin"}));
+    const QStringList hikeIds = w.conversation(hikes, list({"bob", "alice", "dave", "erin"}), kHikes, 45, 4);
+    w.thread(hikes, hikeIds[4], list({"dave", "bob"}),
+             {QStringLiteral("I can pick you up at 8."), QStringLiteral("Thanks Dave!")});
+    w.pin("bob", hikeIds[0]);
+
+    for (const auto &[a, b] : {std::pair{"alice", "bob"}, std::pair{"alice", "carol"}, std::pair{"bob", "dave"}}) {
+        const QString cid = w.channel(a, {}, Json::object(), list({a, b}));
+        w.conversation(cid, list({a, b}), kChat, 16, 8);
+    }
+
+    // Customer-service channels: the member and every customer_service user.
+    for (const char *member : {"alice", "bob"}) {
+        const QString cid = w.channel(member, QStringLiteral("customer_service-") + w.id(member), Json::object(),
+                                      list({member, "support", "assistant"}));
+        w.conversation(cid, list({member, "support"}),
+                       {QStringLiteral("Hi, I can't change my profile picture."),
+                        QStringLiteral("Hello! Which device are you using?"), QStringLiteral("The Windows app."),
+                        QStringLiteral("Please try signing out and in again, then upload it from the profile page."),
+                        QStringLiteral("That worked, thank you!"), QStringLiteral("Glad to help.")}, 6, 0);
+    }
+    // The help assistant's one-to-one chats.
+    for (const char *member : {"alice", "bob", "carol"}) {
+        const QString cid = w.channel("assistant", {}, Json::object(), list({"assistant", member}));
+        w.conversation(cid, list({"assistant"}),
+                       {QStringLiteral("Hi, I'm the Korvi help assistant. Ask me anything about the app."),
+                        QStringLiteral("Tip: swipe a conversation to see more actions."),
+                        QStringLiteral("Tip: long-press a message to pin it to the conversation.")}, 3, 0);
+    }
+
+    // Everything is read, except a few recent messages left for the demo to show.
+    for (const ChannelRow *c : service.store().channels())
+        w.readAll(c->cid);
+    w.conversation(general, list({"bob", "carol"}), {QStringLiteral("Don't forget the call tonight!"),
+                                                    QStringLiteral("See you all there.")}, 2, 0, false);
+    w.conversation(books, list({"carol"}), {QStringLiteral("Next meeting on Friday, 7pm.")}, 1, 0, false);
+}
+
+}  // namespace dev::chat

@@ -1,0 +1,23 @@
+#pragma once
+// The fields that filters and sorts can name on channels, users, members and messages,
+// as seen by one user, and the queries built on them (query channels, query users,
+// query members, search).
+
+#include "chat_filter.h"
+#include "chat_service.h"
+
+namespace dev::chat {
+
+FieldLookup channelFields(ChatService &service, const UserRow &viewer, const ChannelRow &channel);
+FieldLookup userFields(ChatService &service, const UserRow &user);
+FieldLookup memberFields(ChatService &service, const MemberRow &member);
+FieldLookup messageFields(ChatService &service, const MessageRow &message, const Json &rendered);
+
+// Channels the viewer may read that match the filter, in the sort's order (the default
+// is last_updated descending), from offset, at most limit.
+std::vector<const ChannelRow *> queryChannels(ChatService &service, const UserRow &viewer, const Json &filter,
+                                              const std::vector<SortField> &sort, int offset, int limit);
+std::vector<const UserRow *> queryUsers(ChatService &service, const Json &filter, const std::vector<SortField> &sort,
+                                        int offset, int limit);
+
+}  // namespace dev::chat

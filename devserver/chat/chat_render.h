@@ -1,0 +1,66 @@
+#pragma once
+// Turns the chat records into the service's wire objects (UserResponse, OwnUser,
+// ChannelResponse, members, messages, reactions, channel state), always with the fields
+// that the official SDKs cannot do without.
+
+#include "chat_sockets.h"
+#include "chat_store.h"
+#include "server.h"
+
+namespace dev::chat {
+
+struct StateOptions {
+    MessagePage messages;
+    int membersLimit = 100;
+    int membersOffset = 0;
+    int watchersLimit = 10;
+};
+
+class Render {
+public:
+    Render(Store &store, const Sockets &sockets, const Server &server);
+
+    Json user(const QString &id) const;
+    Json user(const UserRow &user) const;
+    // Query-users entries: adds shadow_banned, mutes, channel_mutes, devices and totals
+    // (personal parts only when the user is the caller).
+    Json fullUser(const UserRow &user, bool self) const;
+    Json ownUser(const UserRow &user) const;
+    Json channel(const ChannelRow &channel, const UserRow &viewer) const;
+    // The channel without viewer-specific parts, for events and embedded channels.
+    Json channelBase(const ChannelRow &channel) const;
+    Json member(const MemberRow &member) const;
+    Json read(const MemberRow &member) const;
+    // viewer: the reader; empty for an event, where own_reactions is always empty.
+    Json message(const MessageRow &message, const QString &viewer, bool withQuote = true) const;
+    Json reaction(const ReactionRow &reaction) const;
+    Json channelMute(const Mute &mute) const;
+    Json userMute(const Mute &mute) const;
+    Json channelState(const ChannelRow &channel, const UserRow &viewer, const StateOptions &options) const;
+    static Json config(const ChannelRow &channel);
+
+    // Unread totals of a user over the channels they belong to.
+    struct Totals {
+        qint64 messages = 0;
+        qint64 channels = 0;
+    };
+    Totals totals(const QString &userId) const;
+
+private:
+    static void flatten(Json &out, const Json &custom);
+    void addReactions(Json &out, const MessageRow &message, const QString &viewer) const;
+
+    Store &m_store;
+    const Sockets &m_sockets;
+    const Server &m_server;
+};
+
+// Uploaded-file addresses are stored relative ("/cdn/...") so that stored messages
+// survive the server moving to another port; these convert both ways.
+Json storedAttachments(const Json &attachments, const QString &baseUrl);
+Json servedAttachments(const Json &attachments, const QString &baseUrl);
+
+// "<p>text</p>\n" with the text escaped, as the service renders plain messages.
+QString renderHtml(const QString &text);
+
+}  // namespace dev::chat
