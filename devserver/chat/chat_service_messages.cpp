@@ -6,6 +6,7 @@
 #include "chat_service.h"
 #include "util.h"
 
+#include <algorithm>
 #include <set>
 
 namespace dev::chat {
@@ -177,29 +178,27 @@ MessageRow ChatService::sendMessage(const UserRow &actor, const QString &cid, co
         parent->replyCount += 1;
         m_store.updateMessage(*parent);
     }
+    QStringList unreadFor;
     for (MemberRow member : m_store.members(cid)) {
-        bool changed = false;
         if (member.userId == actor.id) {
             member.lastRead = m.createdAt;
             member.lastReadMessageId = m.id;
             member.unreadMessages = 0;
-            changed = true;
-        } else if (countsUnread) {
-            bool mutedAuthor = false;
-            for (const Mute &mute : m_store.userMutes(member.userId))
-                mutedAuthor |= mute.target == actor.id;
-            if (!mutedAuthor) {
-                member.unreadMessages += 1;
-                changed = true;
-            }
-        }
-        if (member.hidden && countsUnread) {
-            member.hidden = false;  // a new message brings a hidden channel back
-            changed = true;
-        }
-        if (changed)
+            member.hidden = member.hidden && !countsUnread;
             m_store.saveMember(member);
+            continue;
+        }
+        if (!countsUnread)
+            continue;
+        const auto mutes = m_store.userMutes(member.userId);
+        if (std::none_of(mutes.begin(), mutes.end(), [&](const Mute &mute) { return mute.target == actor.id; }))
+            unreadFor << member.userId;
+        if (member.hidden) {
+            member.hidden = false;  // a new message brings a hidden channel back
+            m_store.saveMember(member);
+        }
     }
+    m_store.addUnread(cid, unreadFor);
     tx.commit();
 
     Json extra = Json::object();

@@ -371,6 +371,20 @@ void Store::removeMember(const QString &cid, const QString &userId) {
     m_memberships[userId].remove(cid);
 }
 
+void Store::addUnread(const QString &cid, const QStringList &userIds) {
+    if (userIds.isEmpty())
+        return;
+    QStringList marks(userIds.size(), QStringLiteral("?"));
+    QVariantList binds{cid};
+    for (const QString &id : userIds)
+        binds << id;
+    m_db.exec(QStringLiteral("UPDATE chat_members SET unread_messages = unread_messages + 1 WHERE cid = ? AND user_id IN (%1)")
+                  .arg(marks.join(QLatin1Char(','))), binds);
+    for (MemberRow &m : m_members[cid])
+        if (userIds.contains(m.userId))
+            m.unreadMessages += 1;
+}
+
 // ---- bans
 
 const ChannelBan *Store::channelBan(const QString &cid, const QString &userId) const {

@@ -39,6 +39,8 @@ public:
     QList<QString> channelsOf(const QString &userId) const;
     void saveMember(const MemberRow &member);
     void removeMember(const QString &cid, const QString &userId);
+    // One more unread message for each of these members, in one statement.
+    void addUnread(const QString &cid, const QStringList &userIds);
 
     // Channel bans (app-wide bans live on the user)
     const ChannelBan *channelBan(const QString &cid, const QString &userId) const;
