@@ -79,7 +79,9 @@ Answer Reads::read(const Call &call, bool enrich) {
         options.counts = call.boolQuery(QStringLiteral("withReactionCounts"));
         options.ownChildren = call.boolQuery(QStringLiteral("withOwnChildren"));
         options.recentLimit = call.intQuery(QStringLiteral("recentReactionsLimit"), 10, 1, 100);
-        options.kinds = call.request.queryList(QStringLiteral("reactionKindsFilter"));
+        // Bracketed keys may arrive percent-encoded ("%5B%5D"), as axios sends them.
+        options.kinds = call.request.queryList(QStringLiteral("reactionKindsFilter")) +
+                        call.request.queryList(QStringLiteral("reactionKindsFilter%5B%5D"));
         m_reactions.enrich(activities, options);
     }
     Json results = Json::array();
