@@ -2,6 +2,7 @@
 // replies and reactions.
 
 #include "chat_error.h"
+#include "chat_filter.h"
 #include "chat_input.h"
 #include "chat_routes.h"
 
@@ -72,9 +73,17 @@ void addMessageRoutes(Api &api) {
     });
     api.route("GET", kMessage + QStringLiteral("/replies"), [&service](Call &call) {
         const MessageRow parent = service.requireMessage(call.capture(0), call.user);
+        // Oldest first, unless the sort asks for created_at descending.
+        const Json sort = call.request.hasQuery(QStringLiteral("sort"))
+                              ? Json::parse(call.query("sort").toStdString(), nullptr, false) : Json();
+        if (sort.is_discarded())
+            throwInput(QStringLiteral("GetReplies failed with error: \"sort must be a JSON array\""));
+        const auto order = parseSort(sort);
         Json messages = Json::array();
         for (const MessageRow &m : service.store().replies(parent.id, repliesPage(call)))
             messages.push_back(service.render().message(m, call.user.id));
+        if (!order.empty() && order.front().field == "created_at" && order.front().direction < 0)
+            std::reverse(messages.begin(), messages.end());
         return Json{{"messages", messages}};
     });
     api.route("POST", kMessage + QStringLiteral("/reaction"), [&service](Call &call) {

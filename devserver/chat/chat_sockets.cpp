@@ -55,6 +55,9 @@ Sockets::~Sockets() {
 Connection *Sockets::add(std::unique_ptr<QWebSocket> socket, const QString &userId) {
     const QString id = newUuid();
     QWebSocket *raw = socket.get();
+    // Clients only send small pings; a huge frame is refused by the socket itself.
+    raw->setMaxAllowedIncomingMessageSize(64 * 1024);
+    raw->setMaxAllowedIncomingFrameSize(64 * 1024);
     auto *connection = new Connection(*this, std::move(socket), id, userId);
     m_byId.insert(id, connection);
     const bool first = !m_byUser.contains(userId);

@@ -95,6 +95,16 @@ lib.run('chat messaging', async (server, clients) => {
   const users = await alice.queryUsers({ $and: [{ name: { $autocomplete: 'ca' } }, { id: { $ne: alice.userID } }] },
                                        [{ name: 1 }], { presence: true });
   lib.equal(users.users.map((u) => u.name), ['carol'], '$autocomplete on name');
+  // Presence followed through that query; a member not watching gets notification.message_new.
+  const online = lib.nextEvent(alice, 'user.presence.changed', (e) => e.user.name === 'carol' && e.user.online);
+  const carol = await lib.connect(server, 'carol');
+  clients.push(carol);
+  await online;
+  const notified = lib.nextEvent(carol, 'notification.message_new', (e) => e.cid === 'messaging:general');
+  await bob.channel('messaging', 'general').sendMessage({ text: 'ping for carol' });
+  const notification = await notified;
+  lib.check(notification.channel && notification.total_unread_count >= 1 && notification.unread_channels >= 1,
+            `notification.message_new totals ${JSON.stringify(notification).slice(0, 300)}`);
   const staff = await alice.queryUsers({ role: { $eq: 'customer_service' } });
   lib.equal(staff.users.map((u) => u.name).sort(), ['Tarnel小助手', 'support'], 'customer_service users');
 
