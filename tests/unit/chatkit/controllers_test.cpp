@@ -3,6 +3,7 @@
 // limits and send-time hook.
 
 #include "frames.h"
+#include "sync_wait.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
@@ -151,7 +152,7 @@ private slots:
             m.extraData = CustomData(Json{{"rawText", trimmed.toStdString()}, {"fe_shadowed", true}});
             co_return m;
         });
-        QVERIFY_THROWS_EXCEPTION(chatkit::ChatError, QCoro::waitFor(input.send(channel)));
+        QVERIFY_THROWS_EXCEPTION(chatkit::ChatError, testing::syncWait(input.send(channel)));
         QVERIFY(input.text().isEmpty());  // the input starts over at once
         const MessageList &messages = channel->state()->messages();
         QCOMPARE(messages.size(), 2);

@@ -3,6 +3,7 @@
 // without the network.
 
 #include "frames.h"
+#include "sync_wait.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
@@ -29,7 +30,7 @@ class OfflineStoreTest : public QObject {
 private slots:
     void channelsReadBackInQueryOrder() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("alice")));
+        testing::syncWait(store.connect(QStringLiteral("alice")));
         ChannelStateData a = general();
         ChannelStateData b = general(1);
         b.channel.id = QStringLiteral("random");
@@ -42,9 +43,9 @@ private slots:
         batch.channelStates = {a, b};
         batch.queries.append({QStringLiteral("q1"), {b.channel.cid, a.channel.cid}, true});
         store.write(batch);
-        QCoro::waitFor(store.flushWrites());
+        testing::syncWait(store.flushWrites());
 
-        const QList<ChannelStateData> read = QCoro::waitFor(store.channelStates(QStringLiteral("q1"), 30, 0, 2));
+        const QList<ChannelStateData> read = testing::syncWait(store.channelStates(QStringLiteral("q1"), 30, 0, 2));
         QCOMPARE(read.size(), 2);
         QCOMPARE(read[0].channel.cid, QStringLiteral("messaging:random"));
         QCOMPARE(read[1].channel.name(), QStringLiteral("General"));
@@ -54,7 +55,7 @@ private slots:
         QCOMPARE(read[1].members.size(), 3);
         QCOMPARE(read[1].members[0].id(), QStringLiteral("alice"));  // the service's order
         QCOMPARE(read[1].reads.size(), 3);
-        QVERIFY(QCoro::waitFor(store.channelStates(QStringLiteral("other"), 30, 0, 25)).isEmpty());
+        QVERIFY(testing::syncWait(store.channelStates(QStringLiteral("other"), 30, 0, 25)).isEmpty());
 
         // A later page appends to the query; a hard delete and a member removal stick.
         PersistenceBatch more;
@@ -62,7 +63,7 @@ private slots:
         more.deletedMessageIds = {QStringLiteral("m3")};
         more.removedMembers = {{a.channel.cid, QStringLiteral("carol")}};
         store.write(more);
-        const auto again = QCoro::waitFor(store.channelState(a.channel.cid, 25));
+        const auto again = testing::syncWait(store.channelState(a.channel.cid, 25));
         QVERIFY(again);
         QCOMPARE(again->messages.size(), 2);
         QCOMPARE(again->members.size(), 2);
@@ -70,7 +71,7 @@ private slots:
 
     void unsentMessagesStayOutOfTheChannelButInTheOutbox() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("bob")));
+        testing::syncWait(store.connect(QStringLiteral("bob")));
         Message pending = general().messages.first();
         pending.id = QStringLiteral("bob-1");
         pending.status = Message::Status::Sending;
@@ -78,33 +79,33 @@ private slots:
         batch.messages = {pending};
         batch.outboxAdded = {pending};
         store.write(batch);
-        QCoro::waitFor(store.disconnect(false));
+        testing::syncWait(store.disconnect(false));
 
         SqlitePersistenceClient restarted(dir.path());
-        QCoro::waitFor(restarted.connect(QStringLiteral("bob")));
-        const QList<Message> outbox = QCoro::waitFor(restarted.outbox());
+        testing::syncWait(restarted.connect(QStringLiteral("bob")));
+        const QList<Message> outbox = testing::syncWait(restarted.outbox());
         QCOMPARE(outbox.size(), 1);
         QCOMPARE(outbox.first().id, QStringLiteral("bob-1"));
-        QVERIFY(!QCoro::waitFor(restarted.channelState(QStringLiteral("messaging:general"), 25)));
+        QVERIFY(!testing::syncWait(restarted.channelState(QStringLiteral("messaging:general"), 25)));
         PersistenceBatch sent;
         sent.outboxRemoved = {QStringLiteral("bob-1")};
         restarted.write(sent);
-        QVERIFY(QCoro::waitFor(restarted.outbox()).isEmpty());
+        QVERIFY(testing::syncWait(restarted.outbox()).isEmpty());
     }
 
     void usersAreKeptApartAndFlushDeletes() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("carol")));
+        testing::syncWait(store.connect(QStringLiteral("carol")));
         PersistenceBatch batch;
         batch.channelStates = {general()};
         store.write(batch);
-        QCoro::waitFor(store.flushWrites());
+        testing::syncWait(store.flushWrites());
         QVERIFY(QFile::exists(store.databasePath(QStringLiteral("carol"))));
-        QCoro::waitFor(store.connect(QStringLiteral("dave")));  // switches user
-        QVERIFY(!QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25)));
-        QCoro::waitFor(store.connect(QStringLiteral("carol")));
-        QVERIFY(QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25)));
-        QCoro::waitFor(store.disconnect(true));
+        testing::syncWait(store.connect(QStringLiteral("dave")));  // switches user
+        QVERIFY(!testing::syncWait(store.channelState(QStringLiteral("messaging:general"), 25)));
+        testing::syncWait(store.connect(QStringLiteral("carol")));
+        QVERIFY(testing::syncWait(store.channelState(QStringLiteral("messaging:general"), 25)));
+        testing::syncWait(store.disconnect(true));
         QVERIFY(!QFile::exists(store.databasePath(QStringLiteral("carol"))));
         QVERIFY(!store.isConnected());
         store.write(batch);  // ignored while closed
@@ -112,28 +113,28 @@ private slots:
 
     void corruptRowsAreSkipped() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("erin")));
+        testing::syncWait(store.connect(QStringLiteral("erin")));
         ChannelStateData s = general();
         PersistenceBatch batch;
         batch.channelStates = {s};
         batch.queries.append({QStringLiteral("q"), {s.channel.cid}, true});
         store.write(batch);
-        QCoro::waitFor(store.disconnect(false));
+        testing::syncWait(store.disconnect(false));
         {
             sqlite3 *db = nullptr;
             QVERIFY(sqlite3_open(store.databasePath(QStringLiteral("erin")).toUtf8().constData(), &db) == SQLITE_OK);
             sqlite3_exec(db, "UPDATE messages SET data = '{not json' WHERE id = 'm2'", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
-        QCoro::waitFor(store.connect(QStringLiteral("erin")));
-        const auto read = QCoro::waitFor(store.channelStates(QStringLiteral("q"), 30, 0, 25));
+        testing::syncWait(store.connect(QStringLiteral("erin")));
+        const auto read = testing::syncWait(store.channelStates(QStringLiteral("q"), 30, 0, 25));
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first().messages.size(), 2);
     }
 
     void clientShowsStoredChannelsBeforeTheNetwork() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("alice")));
+        testing::syncWait(store.connect(QStringLiteral("alice")));
         const Json filter = {{"members", {{"$in", {"alice"}}}}};
         PersistenceBatch batch;
         batch.channelStates = {general()};
@@ -146,7 +147,7 @@ private slots:
         ChatClient client(QStringLiteral("key"), options);
         client.setPersistenceClient(&store);
         client.handleFrame(frames::healthCheck(QStringLiteral("alice")));
-        const QList<Channel *> channels = QCoro::waitFor(client.queryChannelsOffline(filter));
+        const QList<Channel *> channels = testing::syncWait(client.queryChannelsOffline(filter));
         QCOMPARE(channels.size(), 1);
         QVERIFY(channels.first()->state());
         QCOMPARE(channels.first()->state()->name(), QStringLiteral("General"));
@@ -155,7 +156,7 @@ private slots:
 
     void writerFollowsEvents() {
         SqlitePersistenceClient store(dir.path());
-        QCoro::waitFor(store.connect(QStringLiteral("writer")));
+        testing::syncWait(store.connect(QStringLiteral("writer")));
         ChatClient client(QStringLiteral("key"));
         client.setPersistenceClient(&store);
         client.handleFrame(frames::healthCheck(QStringLiteral("writer")));
@@ -164,7 +165,7 @@ private slots:
         client.handleFrame(frames::messageNew("m5", "bob"));
         client.handleFrame(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":true,"message":{"id":"m1"}})");
         client.offlineWriter()->flush();
-        const auto stored = QCoro::waitFor(store.channelState(QStringLiteral("messaging:general"), 25));
+        const auto stored = testing::syncWait(store.channelState(QStringLiteral("messaging:general"), 25));
         QVERIFY(stored);
         QStringList ids;
         for (const Message &m : stored->messages)

@@ -1,0 +1,154 @@
+#include "chat/korvi_chat_client.h"
+
+#include "app_config.h"
+#include "chat/korvi_client_state.h"
+#include "secure_store.h"
+
+#include "chatkit/core/detached.h"
+
+#include <QCoroSignal>
+
+using namespace chatkit;
+
+namespace {
+ChatClientOptions optionsFromConfig(LogLevel logLevel, std::chrono::milliseconds connectTimeout,
+                                    std::chrono::milliseconds receiveTimeout) {
+    ChatClientOptions options;
+    options.baseUrl = QUrl(AppConfig::current().chatUrl);
+    options.connectTimeout = connectTimeout;
+    options.receiveTimeout = receiveTimeout;
+    options.logLevel = logLevel;
+    options.resizableImageHosts = AppConfig::current().resizableImageHosts;
+    return options;
+}
+}  // namespace
+
+KorviChatClient::KorviChatClient(const QString &apiKey, LogLevel logLevel, std::chrono::milliseconds connectTimeout,
+                                 std::chrono::milliseconds receiveTimeout, platform::SecureStore *store,
+                                 std::shared_ptr<PushRegistrar> push, QObject *parent)
+    : KorviChatClient(apiKey, optionsFromConfig(logLevel, connectTimeout, receiveTimeout), store, std::move(push),
+                      parent) {}
+
+KorviChatClient::KorviChatClient(const QString &apiKey, ChatClientOptions options, platform::SecureStore *store,
+                                 std::shared_ptr<PushRegistrar> push, QObject *parent)
+    : ChatClient(apiKey, std::move(options), parent),
+      m_store(store ? store : platform::SecureStore::instance()),
+      m_push(push ? std::move(push) : std::make_shared<FirebasePushRegistrar>()) {
+    setup();
+}
+
+void KorviChatClient::setup() {
+    installState(new KorviClientState(this));
+    m_pendingLoads = 2;
+    runDetached(loadSwitch(), QStringLiteral("reading the notification switch"));
+    runDetached(loadPushToken(), QStringLiteral("reading the push token"));
+}
+
+QCoro::Task<> KorviChatClient::loadSwitch() {
+    QPointer<KorviChatClient> self(this);
+    std::optional<QString> stored;
+    try {
+        if (m_store)
+            stored = co_await m_store->read(QString::fromLatin1(allowNotificationKey));
+    } catch (...) {
+        if (self && --m_pendingLoads == 0)
+            emit storeLoaded();
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_allowNotification = stored.value_or(QStringLiteral("1")) == QLatin1String("1");
+    emit allowNotificationChanged();
+    if (--m_pendingLoads == 0)
+        emit storeLoaded();
+}
+
+QCoro::Task<> KorviChatClient::loadPushToken() {
+    QPointer<KorviChatClient> self(this);
+    try {
+        if (m_store) {
+            const auto version = co_await m_store->read(QString::fromLatin1(pushTokenVersionKey));
+            if (self && version == QStringLiteral("2")) {
+                const auto token = co_await m_store->read(QString::fromLatin1(pushTokenKey));
+                if (self && token && !token->isEmpty())
+                    m_pushToken = token;
+            }
+        }
+    } catch (...) {
+        if (self && --m_pendingLoads == 0)
+            emit storeLoaded();
+        throw;
+    }
+    if (self && --m_pendingLoads == 0)
+        emit storeLoaded();
+}
+
+QCoro::Task<> KorviChatClient::loaded() {
+    if (m_pendingLoads > 0)
+        co_await qCoro(this, &KorviChatClient::storeLoaded);
+}
+
+QCoro::Task<> KorviChatClient::switchOffPush() {
+    if (!m_pushToken)
+        co_return;
+    const QString token = *m_pushToken;
+    m_pushToken.reset();
+    if (m_store)
+        runDetached(m_store->remove(QString::fromLatin1(pushTokenKey)), QStringLiteral("deleting the push token"));
+    co_await removeDevice(token);
+}
+
+QCoro::Task<> KorviChatClient::setAllowNotification(bool value) {
+    if (m_allowNotification == value)
+        co_return;
+    QPointer<KorviChatClient> self(this);
+    if (m_store)
+        runDetached(m_store->write(QString::fromLatin1(allowNotificationKey), value ? QStringLiteral("1") : QStringLiteral("0")),
+                    QStringLiteral("storing the notification switch"));
+    if (value) {
+        const QString token = co_await m_push->registerDevice();
+        if (!self)
+            co_return;
+        // A working registration leaves its token where the next run finds it.
+        if (m_store) {
+            co_await m_store->write(QString::fromLatin1(pushTokenKey), token);
+            co_await m_store->write(QString::fromLatin1(pushTokenVersionKey), QStringLiteral("2"));
+        }
+        co_await addDevice(token, m_push->provider());
+        if (!self)
+            co_return;
+        m_pushToken = token;
+        m_allowNotification = true;
+        emit allowNotificationChanged();
+    } else {
+        m_allowNotification = false;
+        emit allowNotificationChanged();
+        co_await switchOffPush();
+    }
+}
+
+QCoro::Task<> KorviChatClient::disconnectUser() {
+    QPointer<KorviChatClient> self(this);
+    std::exception_ptr removalFailure;
+    try {
+        co_await switchOffPush();
+    } catch (...) {
+        // The user still leaves: a device left behind must not keep the socket open.
+        removalFailure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await ChatClient::disconnectUser();
+    if (!self)
+        co_return;
+    installState(new KorviClientState(this));
+    if (removalFailure)
+        std::rethrow_exception(removalFailure);
+}
+
+QCoro::Task<> KorviChatClient::dispose() {
+    for (const auto &c : std::as_const(m_tokenSubscriptions))
+        disconnect(c);
+    m_tokenSubscriptions.clear();
+    co_await ChatClient::dispose();
+}

@@ -1,0 +1,25 @@
+#include "util/roles.h"
+
+namespace {
+bool isStaffRole(const QString &role) {
+    return role == QLatin1String("admin") || role == QLatin1String("customer_service");
+}
+}  // namespace
+
+bool isAdminUser(const chatkit::User *user) {
+    return user && isStaffRole(user->role);
+}
+
+bool isAdminUser(const std::optional<chatkit::OwnUser> &user) {
+    return user && isStaffRole(user->role);
+}
+
+bool isAdmin(const chatkit::User &user) {
+    return isStaffRole(user.role);
+}
+
+bool isAdmin(const chatkit::Member &member) {
+    if (member.user && !member.user->role.isEmpty())
+        return member.user->role != QLatin1String("user");
+    return !member.channelRole.isEmpty() && member.channelRole != QLatin1String("channel_member");
+}
