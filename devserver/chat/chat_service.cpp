@@ -268,6 +268,7 @@ void ChatService::addMembers(const UserRow &actor, const QString &cid, const Jso
         const MemberRow member = newMember(cid, id, entry.is_object() ? optText(entry, "channel_role") : QString());
         m_store.saveMember(member);
         Json event = m_fanout.channelEvent("member.added", channel);
+        event["channel"] = m_render.channelBase(channel);
         event["member"] = m_render.member(member);
         event["user"] = m_render.user(id);
         m_fanout.toWatchers(cid, event);
@@ -288,6 +289,7 @@ void ChatService::removeMembers(const UserRow &actor, const QString &cid, const 
         const Json member = m_render.member(*existing);
         m_store.removeMember(cid, id);
         Json event = m_fanout.channelEvent("member.removed", channel);
+        event["channel"] = m_render.channelBase(channel);
         event["member"] = member;
         // The SDK drops the member named by "user".
         event["user"] = m_render.user(id);
@@ -317,6 +319,7 @@ void ChatService::setRoles(const UserRow &actor, const QString &cid, const QList
         member.updatedAt = isoNow();
         m_store.saveMember(member);
         Json event = m_fanout.channelEvent("member.updated", channel);
+        event["channel"] = m_render.channelBase(channel);
         event["member"] = m_render.member(member);
         event["user"] = m_render.user(userId);
         m_fanout.toWatchers(cid, event);
