@@ -98,6 +98,19 @@ public:
         }
     }
 
+    // A message whose attachment is a scraped link preview.
+    void linkPreview(const QString &cid, const char *author, const QString &text, const QString &url, const QString &title) {
+        const QSize size(600, 315);
+        const QByteArray png = drawDemoPicture(title, 3, size);
+        const QString image = upload(cid, QLatin1String(author), QStringLiteral("image"), QStringLiteral("preview.png"), png,
+                                     QStringLiteral("image/png"));
+        const Json request{{"text", s(text)},
+                           {"attachments", Json::array({{{"type", "image"}, {"og_scrape_url", s(url)}, {"title_link", s(url)},
+                                                         {"title", s(title)}, {"text", "Routes, maps and meeting points."},
+                                                         {"image_url", s(image)}, {"thumb_url", s(image)}}})}};
+        m_service.sendMessage(user(author), cid, request, false, isoTime(QDateTime::currentDateTimeUtc().addDays(-2)));
+    }
+
     void pin(const char *who, const QString &messageId) {
         m_service.patchMessage(user(who), messageId, Json{{"pinned", true}}, {});
     }
@@ -198,6 +211,18 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
     w.react("alice", generalIds[0], "love");
     w.react("bob", generalIds[0], "like");
     w.react("carol", generalIds[7], "like");
+
+    w.linkPreview(general, "admin", QStringLiteral("Trail guide for the club walk: https://example.org/korvi/trails"),
+                  QStringLiteral("https://example.org/korvi/trails"), QStringLiteral("Korvi trail guide"));
+
+    // Only staff write here: members see the composer replaced ("session_permission": "ban").
+    const QString news = w.channel("admin", QStringLiteral("announcements"),
+        Json{{"name", "Announcements"}, {"public", true}, {"session_permission", "ban"},
+             {"description", "News from the Korvi team."}},
+        list({"admin", "support", "alice", "bob"}));
+    w.conversation(news, list({"admin", "support"}),
+                   {QStringLiteral("The new Korvi desktop app is out."), QStringLiteral("Maintenance on Sunday night, 1-3am."),
+                    QStringLiteral("Thank you for 1,000 members!")}, 6, 0);
 
     const QString lounge = w.channel("admin", QStringLiteral("members-lounge"),
         Json{{"name", "Members Lounge"}, {"public", true}, {"joinLink", "https://example.org/korvi/join"},

@@ -141,7 +141,11 @@ void Store::migrate() {
             name TEXT NOT NULL,
             content_type TEXT NOT NULL,
             data BLOB NOT NULL,
-            created_at TEXT NOT NULL))")});
+            created_at TEXT NOT NULL))"),
+        // Messages page by creation time.
+        QStringLiteral(R"(
+        CREATE INDEX chat_messages_channel_time ON chat_messages(cid, created_at, seq);
+        CREATE INDEX chat_messages_parent_time ON chat_messages(parent_id, created_at, seq))")});
 }
 
 void Store::load() {

@@ -98,7 +98,11 @@ private:
     void load();
     static MessageRow readMessage(const QSqlQuery &q);
     std::vector<MessageRow> readMessages(QSqlQuery q);
-    std::optional<qint64> seqOf(const QString &messageId);
+    struct MessageKey {
+        QString createdAt;
+        qint64 seq;
+    };
+    MessageKey keyOf(const QString &messageId);
     std::vector<MessageRow> page(const QString &where, QVariantList binds, const MessagePage &page);
 
     Database &m_db;

@@ -82,58 +82,71 @@ void Store::hardDeleteMessage(const QString &id) {
     m_db.exec(QStringLiteral("DELETE FROM chat_messages WHERE id = ? OR parent_id = ?"), {id, id});
 }
 
-std::optional<qint64> Store::seqOf(const QString &messageId) {
-    auto seq = m_db.scalar(QStringLiteral("SELECT seq FROM chat_messages WHERE id = ?"), {messageId});
-    if (!seq)
-        return std::nullopt;
-    return seq->toLongLong();
+Store::MessageKey Store::keyOf(const QString &messageId) {
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT created_at, seq FROM chat_messages WHERE id = ?"), {messageId});
+    // An unknown cursor sorts before every message: nothing is older, everything newer.
+    if (!q.next())
+        return {QStringLiteral(""), -1};
+    return {q.value(0).toString(), q.value(1).toLongLong()};
 }
 
+namespace {
+// Times from clients come in any RFC 3339 form; stored ones in one form that sorts as text.
+QString storedTime(const QString &time) {
+    const QDateTime parsed = parseIsoTime(time);
+    return parsed.isValid() ? isoTime(parsed) : time;
+}
+}  // namespace
+
+// Messages are ordered by creation time, ties by insertion; id cursors compare on both.
 std::vector<MessageRow> Store::page(const QString &where, QVariantList binds, const MessagePage &p) {
     const QString select = QStringLiteral("SELECT %1 FROM chat_messages WHERE %2").arg(QLatin1String(kMessageColumns), where);
-    auto cursor = [&](const QString &id) -> qint64 {
-        // An unknown cursor pages from the far end rather than failing.
-        return seqOf(id).value_or(-1);
-    };
     auto run = [&](const QString &extra, QVariantList more, bool newestFirst, int limit) {
         QVariantList all = binds;
         all.append(more);
         all.append(limit);
-        auto rows = readMessages(m_db.exec(select + extra + (newestFirst ? QStringLiteral(" ORDER BY seq DESC LIMIT ?")
-                                                                         : QStringLiteral(" ORDER BY seq ASC LIMIT ?")), all));
+        auto rows = readMessages(m_db.exec(select + extra + (newestFirst ? QStringLiteral(" ORDER BY created_at DESC, seq DESC LIMIT ?")
+                                                                         : QStringLiteral(" ORDER BY created_at ASC, seq ASC LIMIT ?")), all));
         if (newestFirst)
             std::reverse(rows.begin(), rows.end());
         return rows;
     };
+    QString extra;
+    QVariantList more;
+    auto byKey = [&](const char *op, const QString &id) {
+        const MessageKey key = keyOf(id);
+        extra += QStringLiteral(" AND (created_at, seq) %1 (?, ?)").arg(QLatin1String(op));
+        more << key.createdAt << key.seq;
+    };
+    auto byTime = [&](const char *op, const QString &time) {
+        extra += QStringLiteral(" AND created_at %1 ?").arg(QLatin1String(op));
+        more << storedTime(time);
+    };
     if (!p.idAround.isEmpty() || !p.createdAround.isEmpty()) {
-        QString extraBefore, extraAfter;
-        QVariant anchor;
-        if (!p.idAround.isEmpty()) {
-            anchor = cursor(p.idAround);
-            extraBefore = QStringLiteral(" AND seq < ?");
-            extraAfter = QStringLiteral(" AND seq >= ?");
-        } else {
-            anchor = p.createdAround;
-            extraBefore = QStringLiteral(" AND created_at < ?");
-            extraAfter = QStringLiteral(" AND created_at >= ?");
-        }
-        auto before = run(extraBefore, {anchor}, true, p.limit / 2);
-        auto after = run(extraAfter, {anchor}, false, p.limit - int(before.size()));
+        auto around = [&](const char *op) {
+            extra.clear();
+            more.clear();
+            if (!p.idAround.isEmpty())
+                byKey(op, p.idAround);
+            else
+                byTime(op, p.createdAround);
+        };
+        around("<");
+        auto before = run(extra, more, true, p.limit / 2);
+        around(">=");
+        auto after = run(extra, more, false, p.limit - int(before.size()));
         before.insert(before.end(), after.begin(), after.end());
         return before;
     }
-    QString extra;
-    QVariantList more;
     bool newestFirst = true;
-    auto add = [&](const QString &condition, const QVariant &value) { extra += condition; more << value; };
-    if (!p.idLt.isEmpty()) add(QStringLiteral(" AND seq < ?"), cursor(p.idLt));
-    if (!p.idLte.isEmpty()) add(QStringLiteral(" AND seq <= ?"), cursor(p.idLte));
-    if (!p.idGt.isEmpty()) { add(QStringLiteral(" AND seq > ?"), cursor(p.idGt)); newestFirst = false; }
-    if (!p.idGte.isEmpty()) { add(QStringLiteral(" AND seq >= ?"), cursor(p.idGte)); newestFirst = false; }
-    if (!p.createdBefore.isEmpty()) add(QStringLiteral(" AND created_at < ?"), p.createdBefore);
-    if (!p.createdBeforeOrEqual.isEmpty()) add(QStringLiteral(" AND created_at <= ?"), p.createdBeforeOrEqual);
-    if (!p.createdAfter.isEmpty()) { add(QStringLiteral(" AND created_at > ?"), p.createdAfter); newestFirst = false; }
-    if (!p.createdAfterOrEqual.isEmpty()) { add(QStringLiteral(" AND created_at >= ?"), p.createdAfterOrEqual); newestFirst = false; }
+    if (!p.idLt.isEmpty()) byKey("<", p.idLt);
+    if (!p.idLte.isEmpty()) byKey("<=", p.idLte);
+    if (!p.idGt.isEmpty()) { byKey(">", p.idGt); newestFirst = false; }
+    if (!p.idGte.isEmpty()) { byKey(">=", p.idGte); newestFirst = false; }
+    if (!p.createdBefore.isEmpty()) byTime("<", p.createdBefore);
+    if (!p.createdBeforeOrEqual.isEmpty()) byTime("<=", p.createdBeforeOrEqual);
+    if (!p.createdAfter.isEmpty()) { byTime(">", p.createdAfter); newestFirst = false; }
+    if (!p.createdAfterOrEqual.isEmpty()) { byTime(">=", p.createdAfterOrEqual); newestFirst = false; }
     return run(extra, more, newestFirst, p.limit);
 }
 
@@ -182,7 +195,8 @@ qint64 Store::countUnread(const QString &cid, const QString &userId, const QStri
 
 std::optional<MessageRow> Store::lastMessage(const QString &cid) {
     QSqlQuery q = m_db.exec(QStringLiteral(
-        "SELECT %1 FROM chat_messages WHERE cid = ? AND (parent_id IS NULL OR show_in_channel = 1) ORDER BY seq DESC LIMIT 1")
+        "SELECT %1 FROM chat_messages WHERE cid = ? AND (parent_id IS NULL OR show_in_channel = 1) "
+        "ORDER BY created_at DESC, seq DESC LIMIT 1")
         .arg(QLatin1String(kMessageColumns)), {cid});
     if (!q.next())
         return std::nullopt;
