@@ -61,10 +61,15 @@ public:
             ids.push_back(s(id(member.toLatin1().constData())));
         data["members"] = ids;
         const QString cid = m_service.getOrCreate(user(creator), QStringLiteral("messaging"), channelId, data);
-        // Demo channels date from before their first message.
+        // Demo channels and their members date from before the first message.
+        const QString past = isoTime(QDateTime::currentDateTimeUtc().addDays(-11));
         ChannelRow row = *m_service.store().channel(cid);
-        row.createdAt = row.updatedAt = isoTime(QDateTime::currentDateTimeUtc().addDays(-11));
+        row.createdAt = row.updatedAt = past;
         m_service.store().saveChannel(row);
+        for (MemberRow member : std::vector<MemberRow>(m_service.store().members(cid))) {
+            member.createdAt = member.updatedAt = member.lastRead = past;
+            m_service.store().saveMember(member);
+        }
         return cid;
     }
 
@@ -189,6 +194,13 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
     for (const char *name : {"admin", "support", "assistant", "alice", "bob", "carol", "dave", "erin"})
         if (!ids.contains(QLatin1String(name)) || !service.store().user(ids.value(QLatin1String(name))))
             return;  // not the demo accounts this seed knows
+    // Everyone was last seen a little while ago.
+    int hoursAgo = 1;
+    for (const AccountInfo &a : accounts) {
+        UserRow user = service.requireUser(a.userId);
+        user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo++));
+        service.store().saveUser(user);
+    }
     DemoWriter w(service, ids);
     auto list = [](std::initializer_list<const char *> names) {
         QStringList out;

@@ -340,7 +340,7 @@ void Store::saveMember(const MemberRow &m) {
         "ON CONFLICT(cid, user_id) DO UPDATE SET channel_role = excluded.channel_role, custom = excluded.custom, "
         "hidden = excluded.hidden, hide_messages_before = excluded.hide_messages_before, last_read = excluded.last_read, "
         "last_read_message_id = excluded.last_read_message_id, unread_messages = excluded.unread_messages, "
-        "updated_at = excluded.updated_at"),
+        "created_at = excluded.created_at, updated_at = excluded.updated_at"),
         {text(m.cid), text(m.userId), position, text(m.channelRole), jsonText(m.custom), m.hidden, nullable(m.hideMessagesBefore),
          text(m.lastRead), nullable(m.lastReadMessageId), m.unreadMessages, text(m.createdAt), text(m.updatedAt)});
     if (it == list.end())
