@@ -82,9 +82,10 @@ HttpResponse Server::shapeError(const QString &path, int status, const QString &
 }
 
 bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
-    // WebSocket upgrades are taken over by the base class.
+    // Qt 6.4 upgrades a WebSocket request only when this handler claims it; the base class
+    // then hands the socket to onNewWebSocket.
     if (request.value("upgrade").toLower() == "websocket")
-        return false;
+        return true;
 
     HttpRequest req = toRequest(request);
     QPointer<QTcpSocket> guard(socket);
