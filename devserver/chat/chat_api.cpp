@@ -38,17 +38,16 @@ std::string duration(qint64 nanoseconds) {
     return QStringLiteral("%1ms").arg(double(nanoseconds) / 1e6, 0, 'f', 2).toStdString();
 }
 
-ChatError tokenError(const QByteArray &token, const QByteArray &secret) {
-    const jwt::Verified verified = jwt::verify(token, secret);
+ChatError tokenError(jwt::Failure failure) {
     int errorCode = code::Authentication;
-    switch (verified.failure) {
+    switch (failure) {
     case jwt::Failure::Signature: errorCode = code::TokenSignature; break;
     case jwt::Failure::Expired: errorCode = code::TokenExpired; break;
     case jwt::Failure::NotYetValid: errorCode = code::TokenNotValidYet; break;
     case jwt::Failure::IssuedLater: errorCode = code::TokenIssuedLater; break;
     default: break;
     }
-    return ChatError(errorCode, 401, QStringLiteral("JWTAuth error: %1").arg(QLatin1String(jwt::describe(verified.failure))));
+    return ChatError(errorCode, 401, QStringLiteral("JWTAuth error: %1").arg(QLatin1String(jwt::describe(failure))));
 }
 
 Api::Api(ChatService &service) : m_service(service) {}
@@ -78,7 +77,7 @@ const UserRow &Api::authenticate(const HttpRequest &request) const {
         token = token.mid(7).trimmed();
     const jwt::Verified verified = jwt::verify(token, m_service.context().secret);
     if (!verified.ok())
-        throw tokenError(token, m_service.context().secret);
+        throw tokenError(verified.failure);
     const QString claimed = request.queryValue(QStringLiteral("user_id"));
     if (!claimed.isEmpty() && claimed != verified.userId)
         throw ChatError(code::Authentication, 401, QStringLiteral("user_id does not match the user of the token"));

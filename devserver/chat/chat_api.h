@@ -5,6 +5,7 @@
 
 #include "chat_error.h"
 #include "chat_service.h"
+#include "jwt.h"
 
 #include <functional>
 
@@ -49,8 +50,8 @@ private:
     ChatService &m_service;
 };
 
-// Maps a token check failure to the service's code and message.
-ChatError tokenError(const QByteArray &token, const QByteArray &secret);
+// The service's error for a token check failure.
+ChatError tokenError(jwt::Failure failure);
 // "<n>ms" as the service writes durations.
 std::string duration(qint64 nanoseconds);
 

@@ -31,7 +31,7 @@ const UserRow &handshake(ChatService &service, const QWebSocket &socket) {
     const QByteArray token = request.queryValue(QStringLiteral("authorization")).toUtf8();
     const jwt::Verified verified = jwt::verify(token, service.context().secret);
     if (!verified.ok())
-        throw tokenError(token, service.context().secret);
+        throw tokenError(verified.failure);
     const Json payload = Json::parse(request.queryValue(QStringLiteral("json")).toStdString(), nullptr, false);
     if (payload.is_discarded() || !payload.is_object())
         throwInput(QStringLiteral("the json parameter must be a JSON object"));

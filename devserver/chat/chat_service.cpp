@@ -37,8 +37,8 @@ ChatService::ChatService(Context &context, const ChatSettings &settings)
       m_render(m_store, m_sockets, context.server), m_fanout(m_store, m_render, m_sockets) {
     connect(&m_ctx.hub, &Hub::accountCreated, this, &ChatService::syncAccount);
     connect(&m_ctx.hub, &Hub::accountUpdated, this, &ChatService::syncAccount);
-    connect(&m_sockets, &Sockets::userOnline, this, [this](const QString &id) { onOnline(id, true); });
-    connect(&m_sockets, &Sockets::userOffline, this, [this](const QString &id) { onOnline(id, false); });
+    connect(&m_sockets, &Sockets::userOnline, this, &ChatService::onPresenceChanged);
+    connect(&m_sockets, &Sockets::userOffline, this, &ChatService::onPresenceChanged);
     connect(&m_sockets, &Sockets::watcherStarted, this, [this](const QString &cid, const QString &id) { onWatching(cid, id, true); });
     connect(&m_sockets, &Sockets::watcherStopped, this, [this](const QString &cid, const QString &id) { onWatching(cid, id, false); });
 }
@@ -109,7 +109,7 @@ void ChatService::saveAndAnnounce(const UserRow &user) {
     sendUserEvent(recipients, Json{{"type", "user.updated"}, {"user", m_render.user(user)}, {"created_at", s(isoNow())}});
 }
 
-void ChatService::onOnline(const QString &userId, bool online) {
+void ChatService::onPresenceChanged(const QString &userId) {
     const UserRow *existing = m_store.user(userId);
     if (!existing)
         return;
@@ -124,7 +124,6 @@ void ChatService::onOnline(const QString &userId, bool online) {
         recipients.insert(c->userId());
     recipients.remove(userId);
     sendUserEvent(recipients, event);
-    Q_UNUSED(online);
 }
 
 void ChatService::onWatching(const QString &cid, const QString &userId, bool started) {

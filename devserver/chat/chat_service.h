@@ -82,7 +82,8 @@ public:
     void deleteUser(const QString &id);
 
 private:
-    void onOnline(const QString &userId, bool online);
+    // A user's first connection opened or last one closed.
+    void onPresenceChanged(const QString &userId);
     void onWatching(const QString &cid, const QString &userId, bool started);
     void announceMessage(const char *type, const ChannelRow &channel, const MessageRow &message, Json extra = Json::object());
     // Sends a reaction event and gives the answer of the reaction call.
