@@ -124,7 +124,7 @@ private:
     ChannelState *adopt(const ChannelStateData &data, bool watched);
     void requireId(const char *operation) const;
     QCoro::Task<Message> uploadAndPost(Message message, SendMessageOptions options);
-    QCoro::Task<bool> uploadAttachments(Message &message);
+    QCoro::Task<std::optional<ChatError>> uploadAttachments(Message &message);
     QCoro::Task<Message> post(Message message, SendMessageOptions options);
     QCoro::Task<Message> applyMessageAnswer(QByteArray body);
     void putLocal(const Message &message);

@@ -75,22 +75,23 @@ QCoro::Task<Message> Channel::retryMessage(QString messageId) {
 
 QCoro::Task<Message> Channel::uploadAndPost(Message message, SendMessageOptions options) {
     QPointer<Channel> self(this);
-    const bool uploaded = co_await uploadAttachments(message);
+    const std::optional<ChatError> failure = co_await uploadAttachments(message);
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
-    if (!uploaded) {
+    if (failure) {
         message.status = Message::Status::Failed;
         putLocal(message);
-        throw ChatError(ChatError::Kind::Client, QStringLiteral("an attachment could not be uploaded"));
+        throw *failure;
     }
     co_return co_await post(std::move(message), options);
 }
 
-// Uploads every attachment that still needs it, reporting progress in the state. False
-// when one failed or was cancelled (it is marked so; the message waits for a retry).
-QCoro::Task<bool> Channel::uploadAttachments(Message &message) {
+// Uploads every attachment that still needs it, reporting progress in the state. The
+// failure of one that failed or was cancelled (it is marked so; the message waits for a
+// retry).
+QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &message) {
     QPointer<Channel> self(this);
-    bool ok = true;
+    std::optional<ChatError> failure;
     for (int i = 0; i < message.attachments.size(); ++i) {
         if (!message.attachments[i].needsUpload())
             continue;
@@ -124,7 +125,7 @@ QCoro::Task<bool> Channel::uploadAttachments(Message &message) {
                                                                              *message.attachments[i].file, progress,
                                                                              QPointer<CancelToken>(token));
             if (!self)
-                co_return false;
+                co_return ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
             Attachment &done = message.attachments[i];
             if (kind == QLatin1String("image")) {
                 done.imageUrl = result.file;
@@ -145,19 +146,19 @@ QCoro::Task<bool> Channel::uploadAttachments(Message &message) {
             done.bytesSent = done.bytesTotal;
         } catch (const ChatError &e) {
             if (!self)
-                co_return false;
+                co_return e;
             Attachment &failed = message.attachments[i];
             failed.uploadState = Attachment::UploadState::Failed;
             failed.uploadError = e.message();
-            ok = false;
+            failure = e;
         }
         m_uploads.remove(attachmentId);
         token->deleteLater();
         putLocal(message);
-        if (!ok)
+        if (failure)
             break;
     }
-    co_return ok;
+    co_return failure;
 }
 
 QCoro::Task<Message> Channel::post(Message message, SendMessageOptions options) {

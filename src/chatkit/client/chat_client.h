@@ -8,6 +8,7 @@
 #include "chatkit/client/client_state.h"
 #include "chatkit/client/event_bus.h"
 #include "chatkit/client/options.h"
+#include "chatkit/core/error.h"
 #include "chatkit/core/log.h"
 #include "chatkit/offline/persistence_client.h"
 #include "chatkit/wire/responses.h"

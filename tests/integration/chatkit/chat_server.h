@@ -1,0 +1,97 @@
+#pragma once
+// The devserver as a chat service for the kit's integration tests: demo users' chat ids
+// and tokens, clients pointed at it, and its fault switches (dropped sockets, failing REST
+// calls, minted tokens).
+
+#include "devserver_fixture.h"
+#include "sync_wait.h"
+
+#include "chatkit/client/chat_client.h"
+
+#include <QTest>
+
+#include <memory>
+
+struct ChatLogin {
+    QString userId;  // the chat user id (the account's decimal userId)
+    QString name;
+    QString token;
+};
+
+class ChatServer {
+public:
+    bool start(QString *error) { return m_server.start(error); }
+    DevServerFixture &fixture() { return m_server; }
+    QUrl baseUrl() const { return QUrl(m_server.baseUrl()); }
+
+    // Signs a demo account in on the account server (once) and returns its chat login.
+    ChatLogin login(const QString &username) {
+        if (m_logins.contains(username))
+            return m_logins.value(username);
+        const auto record = m_server.login(username);
+        ChatLogin login;
+        if (record.is_object()) {
+            login.userId = QString::number(record["userId"].get<qint64>());
+            login.name = QString::fromStdString(record.value("firstname", std::string()));
+            login.token = QString::fromStdString(record["cT"].get<std::string>());
+        }
+        m_logins.insert(username, login);
+        return login;
+    }
+
+    chatkit::ChatClientOptions options() const {
+        chatkit::ChatClientOptions options;
+        options.baseUrl = baseUrl();
+        options.connectTimeout = std::chrono::seconds(10);
+        options.receiveTimeout = std::chrono::seconds(10);
+        options.logLevel = chatkit::LogLevel::Warning;
+        return options;
+    }
+
+    std::unique_ptr<chatkit::ChatClient> client() {
+        return std::make_unique<chatkit::ChatClient>(m_server.apiKey(), options());
+    }
+
+    // A client with the demo user connected.
+    std::unique_ptr<chatkit::ChatClient> connected(const QString &username) {
+        auto c = client();
+        connect(*c, username);
+        return c;
+    }
+    chatkit::OwnUser connect(chatkit::ChatClient &client, const QString &username) {
+        const ChatLogin l = login(username);
+        chatkit::User user;
+        user.id = l.userId;
+        user.name = l.name;
+        return testing::syncWait(client.connectUser(user, l.token));
+    }
+
+    nlohmann::ordered_json call(const QByteArray &method, const QString &path, const nlohmann::ordered_json &body = {}) {
+        const HttpResult r = m_server.send(method, path, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+        return r.json();
+    }
+    QString mintToken(const nlohmann::ordered_json &claims) {
+        return QString::fromStdString(call("POST", QStringLiteral("/_test/chat/token"), claims)["token"].get<std::string>());
+    }
+    // Closes the user's sockets (code 4000: clients reconnect), or cuts them without a close.
+    int drop(const QString &userId, int code = 4000, bool abort = false) {
+        return call("POST", QStringLiteral("/_test/chat/drop"),
+                    {{"user_id", userId.toStdString()}, {"code", code}, {"abort", abort}})["dropped"].get<int>();
+    }
+    void failRest(int count, const QString &pathPrefix, int status = 500) {
+        call("POST", QStringLiteral("/_test/chat/rest_failures"),
+             {{"count", count}, {"status", status}, {"path_prefix", pathPrefix.toStdString()}});
+    }
+    void clearFaults() { call("DELETE", QStringLiteral("/_test/chat/faults")); }
+
+private:
+    DevServerFixture m_server;
+    QHash<QString, ChatLogin> m_logins;
+};
+
+// A unique id for channels made by one test run.
+inline QString uniqueId(const QString &prefix) {
+    static int n = 0;
+    return prefix + QLatin1Char('-') + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000) +
+           QLatin1Char('-') + QString::number(++n);
+}
