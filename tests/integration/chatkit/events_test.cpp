@@ -1,0 +1,186 @@
+// Two connected clients: what one does reaches the other through events; a socket that
+// drops mid-conversation comes back, and every message sent meanwhile arrives exactly
+// once; a send that failed is sent again after the reconnect.
+
+#include "chat_server.h"
+
+#include "chatkit/client/channel.h"
+#include "chatkit/client/channel_state.h"
+
+#include <QSignalSpy>
+
+using namespace chatkit;
+using testing::syncWait;
+
+namespace {
+Message text(const QString &t) {
+    Message m;
+    m.text = t;
+    return m;
+}
+QStringList ids(const ChannelState *s) {
+    QStringList out;
+    for (const Message &m : s->messages().items())
+        out << m.id;
+    return out;
+}
+}  // namespace
+
+class EventsTest : public QObject {
+    Q_OBJECT
+
+    ChatServer server;
+    std::unique_ptr<ChatClient> alice;
+    std::unique_ptr<ChatClient> bob;
+    ChatLogin a, b, c;
+
+    // A channel of alice and bob, watched by both; returns alice's and bob's handles.
+    std::pair<Channel *, Channel *> sharedChannel() {
+        const Json data = {{"name", "Pair"}, {"members", {a.userId.toStdString(), b.userId.toStdString()}}};
+        Channel *mine = alice->channel(QStringLiteral("messaging"), uniqueId("ev"), CustomData(data));
+        syncWait(mine->watch());
+        Channel *theirs = bob->channel(QStringLiteral("messaging"), mine->id());
+        syncWait(theirs->watch());
+        return {mine, theirs};
+    }
+
+    QStringList sendAll(Channel *channel, int count, const QString &label) {
+        QStringList sent;
+        for (int i = 0; i < count; ++i)
+            sent << syncWait(channel->sendMessage(text(QStringLiteral("%1 %2").arg(label).arg(i)))).id;
+        return sent;
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        a = server.login(QStringLiteral("alice"));
+        b = server.login(QStringLiteral("bob"));
+        c = server.login(QStringLiteral("carol"));
+        alice = server.connected(QStringLiteral("alice"));
+        bob = server.connected(QStringLiteral("bob"));
+    }
+    void init() { server.clearFaults(); }
+
+    void eventsFlowBetweenClients() {
+        auto [mine, theirs] = sharedChannel();
+        ChannelState *hers = mine->state();
+        ChannelState *his = theirs->state();
+        int newEvents = 0;
+        auto sub = bob->on({EventType::MessageNew}, [&](const Event &e) {
+            if (e.cid == mine->cid())
+                ++newEvents;
+        });
+        const QStringList sent = sendAll(mine, 3, QStringLiteral("hi"));
+        QTRY_COMPARE(ids(his), sent);
+        QCOMPARE(newEvents, 3);
+        QCOMPARE(his->unreadCount(), 3);
+
+        syncWait(theirs->markRead());
+        QCOMPARE(his->unreadCount(), 0);
+        QTRY_VERIFY(std::any_of(hers->reads().cbegin(), hers->reads().cend(), [&](const Read &r) {
+            return r.userId() == b.userId && r.unreadMessages == 0 && r.lastRead >= hers->lastMessage()->createdAt;
+        }));
+
+        syncWait(theirs->keystroke());
+        QTRY_COMPARE(hers->typingUsers().size(), 1);
+        syncWait(theirs->stopTyping());
+        QTRY_VERIFY(hers->typingUsers().isEmpty());
+
+        QSignalSpy renamed(his, &ChannelState::nameChanged);
+        syncWait(mine->updateName(QStringLiteral("Pair, renamed")));
+        QTRY_COMPARE(his->name(), QStringLiteral("Pair, renamed"));
+        syncWait(mine->addMembers({c.userId}));
+        QTRY_VERIFY(his->member(c.userId));
+        syncWait(mine->sendReaction(sent.first(), QStringLiteral("love")));
+        QTRY_COMPARE(his->messages().find(sent.first())->reactionCounts.value(QStringLiteral("love")), 1);
+        QVERIFY(his->messages().find(sent.first())->ownReactions.isEmpty());  // alice's, not bob's
+
+        Message edited = *hers->messages().find(sent.last());
+        edited.text = QStringLiteral("hi, edited");
+        syncWait(mine->updateMessage(edited));
+        QTRY_COMPARE(his->messages().find(sent.last())->text, QStringLiteral("hi, edited"));
+        syncWait(mine->deleteMessage(sent.at(1), true));
+        QTRY_VERIFY(!his->messages().contains(sent.at(1)));
+    }
+
+    void droppedSocketLosesNothing_data() {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("closed with 4000") << false;
+        QTest::newRow("cut without a close") << true;
+    }
+    void droppedSocketLosesNothing() {
+        QFETCH(bool, abort);
+        auto [mine, theirs] = sharedChannel();
+        ChannelState *his = theirs->state();
+        QStringList sent = sendAll(mine, 2, QStringLiteral("before"));
+        QTRY_COMPARE(ids(his), sent);
+
+        QSignalSpy recovered(bob.get(), &ChatClient::connectionRecovered);
+        QCOMPARE(server.drop(b.userId, 4000, abort), 1);
+        QTRY_VERIFY(bob->connectionState() != ChatClient::ConnectionState::Connected);
+        sent << sendAll(mine, 5, QStringLiteral("meanwhile"));
+        QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
+        QVERIFY(bob->isConnected());
+        QTRY_COMPARE(ids(his), sent);  // each exactly once, in order
+        sent << sendAll(mine, 1, QStringLiteral("after"));
+        QTRY_COMPARE(ids(his), sent);  // and the channel is followed again
+    }
+
+    void longOutageFillsTheGap() {
+        auto [mine, theirs] = sharedChannel();
+        ChannelState *his = theirs->state();
+        QStringList sent = sendAll(mine, 3, QStringLiteral("before"));
+        QTRY_COMPARE(ids(his), sent);
+        // Bob's socket stays up but hears nothing: then it drops. More messages were
+        // sent than one recovery page holds.
+        server.call("POST", QStringLiteral("/_test/chat/frames"),
+                    {{"user_id", b.userId.toStdString()}, {"count", 100000}, {"mode", "drop"}});
+        sent << sendAll(mine, 40, QStringLiteral("missed"));
+        QCOMPARE(his->messages().size(), 3);
+        server.clearFaults();
+        QSignalSpy recovered(bob.get(), &ChatClient::connectionRecovered);
+        server.drop(b.userId);
+        QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
+        QTRY_COMPARE(ids(his), sent);
+        QCOMPARE(his->unreadCount(), 43);
+    }
+
+    void failedSendIsSentAgainAfterReconnect() {
+        auto [mine, theirs] = sharedChannel();
+        server.failRest(1, QStringLiteral("/channels/messaging/%1/message").arg(mine->id()));
+        try {
+            syncWait(mine->sendMessage(text(QStringLiteral("try me"))));
+            QFAIL("the first attempt should fail");
+        } catch (const ChatError &e) {
+            QVERIFY(e.isRetryable());
+            QCOMPARE(e.httpStatus(), 500);
+        }
+        const Message failed = mine->state()->messages().at(mine->state()->messages().size() - 1);
+        QCOMPARE(failed.status, Message::Status::Failed);
+
+        QSignalSpy recovered(alice.get(), &ChatClient::connectionRecovered);
+        server.drop(a.userId);
+        QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
+        QTRY_COMPARE(mine->state()->messages().find(failed.id)->status, Message::Status::Sent);
+        QTRY_COMPARE(ids(theirs->state()), QStringList{failed.id});
+        QCOMPARE(mine->state()->messages().size(), 1);
+    }
+
+    void applicationWideBanReachesTheUser() {
+        auto admin = server.connected(QStringLiteral("admin"));
+        QList<Event> bans;
+        auto sub = bob->on({EventType::UserBanned, EventType::UserUnbanned}, [&](const Event &e) { bans << e; });
+        syncWait(admin->banUser(b.userId));
+        QTRY_COMPARE(bans.size(), 1);
+        QVERIFY(!bans.first().hasChannel());
+        QCOMPARE(bans.first().user->id, b.userId);
+        syncWait(admin->unbanUser(b.userId));
+        QTRY_COMPARE(bans.size(), 2);
+        QCOMPARE(bans.last().type, EventType::UserUnbanned);
+    }
+};
+
+QTEST_GUILESS_MAIN(EventsTest)
+#include "events_test.moc"
