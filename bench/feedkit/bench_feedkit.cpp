@@ -6,10 +6,10 @@
 #include "devserver_fixture.h"
 
 #include <feed_client.h>
+#include <wait_for.h>
 #include <feed_decode.h>
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,11 +20,6 @@
 using namespace feedkit;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 struct Member {
     QString id, token;
@@ -49,10 +44,10 @@ void prepare(DevServerFixture &server, const QUrl &base, const Member &staff, co
     FeedUser s, r;
     s.id = staff.id;
     r.id = reader.id;
-    await(author.setUser(s, staff.token, Json{{"full_name", "Ada"}, {"profile_image", ""}}));
-    await(liker.setUser(r, reader.token, Json{{"full_name", "Alice"}, {"profile_image", ""}}));
+    feedkit::waitFor(author.setUser(s, staff.token, Json{{"full_name", "Ada"}, {"profile_image", ""}}));
+    feedkit::waitFor(liker.setUser(r, reader.token, Json{{"full_name", "Alice"}, {"profile_image", ""}}));
     const FlatFeed staffTimeline = author.flatFeed(QStringLiteral("timeline"), staff.id);
-    await(liker.flatFeed(QStringLiteral("timeline"), reader.id).follow(staffTimeline));
+    feedkit::waitFor(liker.flatFeed(QStringLiteral("timeline"), reader.id).follow(staffTimeline));
     for (int i = 0; i < 30; ++i) {
         NewActivity post;
         post.verb = QStringLiteral("post");
@@ -63,12 +58,12 @@ void prepare(DevServerFixture &server, const QUrl &base, const Member &staff, co
                               {"korvi_name", "admin"}, {"feed_name", "admin"},
                               {"attachments", Json::array({Json{{"url", "https%3A%2F%2Fx%2Fa.png"}, {"type", "image"}},
                                                            Json{{"url", "https%3A%2F%2Fx%2Fb.png"}, {"type", "image"}}})}};
-        const Activity a = await(staffTimeline.addActivity(post));
+        const Activity a = feedkit::waitFor(staffTimeline.addActivity(post));
         if (i % 2 == 0)
-            await(liker.reactions().add(QStringLiteral("like"), a.id));
-        await(author.reactions().add(QStringLiteral("like"), a.id));
+            feedkit::waitFor(liker.reactions().add(QStringLiteral("like"), a.id));
+        feedkit::waitFor(author.reactions().add(QStringLiteral("like"), a.id));
         if (i % 5 == 0)
-            await(author.reactions().add(QStringLiteral("edit"), a.id, Json{{"tweet", "edited"}, {"img", Json::array()}}));
+            feedkit::waitFor(author.reactions().add(QStringLiteral("edit"), a.id, Json{{"tweet", "edited"}, {"img", Json::array()}}));
     }
 }
 
@@ -97,16 +92,16 @@ int main(int argc, char **argv) {
         FeedClient client(server.apiKey(), base);
         FeedUser user;
         user.id = reader.id;
-        await(client.setUser(user, reader.token));
+        feedkit::waitFor(client.setUser(user, reader.token));
         const FlatFeed timeline = client.flatFeed(QStringLiteral("timeline"), reader.id);
         for (int i = 0; i < 20; ++i)
-            await(timeline.getEnrichedActivities(timelineRead()));  // warm-up
+            feedkit::waitFor(timeline.getEnrichedActivities(timelineRead()));  // warm-up
 
         QElapsedTimer timer;
         timer.start();
         size_t activities = 0;
         for (int i = 0; i < reads; ++i)
-            activities += await(timeline.getEnrichedActivities(timelineRead())).results.size();
+            activities += feedkit::waitFor(timeline.getEnrichedActivities(timelineRead())).results.size();
         const double kitMs = timer.nsecsElapsed() / 1e6;
 
         // Decoding alone, of one recorded answer.

@@ -61,7 +61,8 @@ QCoro::Task<QByteArray> FeedTransport::sendMultipart(QString path, QHttpMultiPar
     form->setParent(reply);
     if (progress)
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 sent, qint64 total) {
-            progress(sent, total);
+            if (total > 0)  // the network layer ends with a (0, 0) report
+                progress(sent, total);
         });
     co_return co_await finish(reply);
 }

@@ -4,21 +4,16 @@
 // foreign id, activity time.
 
 #include <feed_client.h>
+#include <wait_for.h>
 #include <feed_error.h>
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
 
 #include <cstdio>
 
 using namespace feedkit;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 void run(const QStringList &a) {
     const QUrl base(a[1]);
@@ -30,15 +25,15 @@ void run(const QStringList &a) {
     FeedUser admin, alice;
     admin.id = adminId;
     alice.id = aliceId;
-    await(asAdmin.setUser(admin, adminToken, Json{{"full_name", "Ada"}, {"profile_image", ""}}));
-    await(asAlice.setUser(alice, aliceToken, Json{{"full_name", "Alice"}, {"profile_image", ""}}));
-    await(asAlice.getUser(aliceId, true));
-    await(asAlice.updateUser(aliceId, Json{{"full_name", "Alice N"}, {"profile_image", ""}}));
+    feedkit::waitFor(asAdmin.setUser(admin, adminToken, Json{{"full_name", "Ada"}, {"profile_image", ""}}));
+    feedkit::waitFor(asAlice.setUser(alice, aliceToken, Json{{"full_name", "Alice"}, {"profile_image", ""}}));
+    feedkit::waitFor(asAlice.getUser(aliceId, true));
+    feedkit::waitFor(asAlice.updateUser(aliceId, Json{{"full_name", "Alice N"}, {"profile_image", ""}}));
     const FlatFeed aliceTimeline = asAlice.flatFeed(QStringLiteral("timeline"), aliceId);
     const FlatFeed adminTimeline = asAdmin.flatFeed(QStringLiteral("timeline"), adminId);
-    await(aliceTimeline.follow(adminTimeline));
-    await(aliceTimeline.following(100, 0));
-    await(adminTimeline.followers(10, 0));
+    feedkit::waitFor(aliceTimeline.follow(adminTimeline));
+    feedkit::waitFor(aliceTimeline.following(100, 0));
+    feedkit::waitFor(adminTimeline.followers(10, 0));
 
     NewActivity post;
     post.verb = QStringLiteral("post");
@@ -46,32 +41,32 @@ void run(const QStringList &a) {
     post.foreignId = foreignId;
     post.time = time;
     post.extraData = Json{{"tweet", "parity"}, {"attachments", Json::array({Json{{"url", "u"}, {"type", "image"}}})}};
-    const Activity activity = await(adminTimeline.addActivity(post));
+    const Activity activity = feedkit::waitFor(adminTimeline.addActivity(post));
     FeedReadOptions enriched;
     enriched.offset = 0;
     enriched.withOwnReactions = enriched.withReactionCounts = enriched.withOwnChildren = enriched.withRecentReactions = true;
-    await(aliceTimeline.getEnrichedActivities(enriched));
+    feedkit::waitFor(aliceTimeline.getEnrichedActivities(enriched));
     FeedReadOptions raw;
     raw.limit = 10;
     raw.idLt = activity.id;
-    await(aliceTimeline.getActivities(raw));
+    feedkit::waitFor(aliceTimeline.getActivities(raw));
 
-    const Reaction like = await(asAlice.reactions().add(QStringLiteral("like"), activity.id, Json::object(), aliceId));
-    const Reaction edit = await(asAdmin.reactions().add(QStringLiteral("edit"), activity.id, Json{{"tweet", "v2"}}));
-    await(asAdmin.reactions().update(edit.id, Json{{"tweet", "v3"}, {"img", Json::array()}}));
-    await(asAlice.reactions().get(like.id));
-    await(asAlice.reactions().filter(QStringLiteral("activity_id"), activity.id, QStringLiteral("like"), 5));
-    await(asAlice.reactions().remove(like.id));
-    await(adminTimeline.removeActivityById(activity.id));
+    const Reaction like = feedkit::waitFor(asAlice.reactions().add(QStringLiteral("like"), activity.id, Json::object(), aliceId));
+    const Reaction edit = feedkit::waitFor(asAdmin.reactions().add(QStringLiteral("edit"), activity.id, Json{{"tweet", "v2"}}));
+    feedkit::waitFor(asAdmin.reactions().update(edit.id, Json{{"tweet", "v3"}, {"img", Json::array()}}));
+    feedkit::waitFor(asAlice.reactions().get(like.id));
+    feedkit::waitFor(asAlice.reactions().filter(QStringLiteral("activity_id"), activity.id, QStringLiteral("like"), 5));
+    feedkit::waitFor(asAlice.reactions().remove(like.id));
+    feedkit::waitFor(adminTimeline.removeActivityById(activity.id));
     post.extraData = Json::object();
-    await(adminTimeline.addActivity(post));
-    await(adminTimeline.removeActivityByForeignId(foreignId));
-    await(aliceTimeline.unfollow(adminTimeline));
+    feedkit::waitFor(adminTimeline.addActivity(post));
+    feedkit::waitFor(adminTimeline.removeActivityByForeignId(foreignId));
+    feedkit::waitFor(aliceTimeline.unfollow(adminTimeline));
 
-    const QString url = await(asAdmin.images().upload(pngPath));
-    await(asAlice.images().get(url));
-    await(asAlice.images().process(url, 10, 10, QStringLiteral("crop"), QStringLiteral("center")));
-    await(asAdmin.images().remove(url));
+    const QString url = feedkit::waitFor(asAdmin.images().upload(pngPath));
+    feedkit::waitFor(asAlice.images().get(url));
+    feedkit::waitFor(asAlice.images().process(url, 10, 10, QStringLiteral("crop"), QStringLiteral("center")));
+    feedkit::waitFor(asAdmin.images().remove(url));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "feed/korvi_feed_client.h"
+
+#include "app_config.h"
+
+KorviFeedClient::KorviFeedClient(const QString &apiKey, QObject *parent)
+    : KorviFeedClient(apiKey, QUrl(AppConfig::current().feedUrl), parent) {}
+
+KorviFeedClient::KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent)
+    : feedkit::FeedClient(apiKey.isEmpty() ? AppConfig::current().streamApiKey : apiKey, baseUrl, parent) {}
+
+QCoro::Task<feedkit::FeedUser> KorviFeedClient::setUser(feedkit::FeedUser user, QString token, feedkit::Json extraData) {
+    QPointer<KorviFeedClient> self(this);
+    std::exception_ptr failure;
+    try {
+        feedkit::FeedUser stored = co_await feedkit::FeedClient::setUser(std::move(user), std::move(token), std::move(extraData));
+        if (self)
+            self->m_currentUserStream.publish(stored);
+        co_return stored;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->m_currentUserStream.fail(failure);
+    std::rethrow_exception(failure);
+}

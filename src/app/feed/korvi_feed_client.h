@@ -1,0 +1,25 @@
+#pragma once
+// The program's feed client: the feed kit's client plus a replaying channel of the
+// current feed user, so that screens opened at any time learn who the feed user is.
+
+#include "feed/replaying_value.h"
+
+#include <feed_client.h>
+
+class KorviFeedClient : public feedkit::FeedClient {
+    Q_OBJECT
+public:
+    // An empty `apiKey` means the built-in default; the service address is the configured one.
+    explicit KorviFeedClient(const QString &apiKey, QObject *parent = nullptr);
+    KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent = nullptr);
+
+    // Sets the user and publishes the outcome (the user or the failure) on the channel
+    // before handing it to the caller.
+    QCoro::Task<feedkit::FeedUser> setUser(feedkit::FeedUser user, QString token,
+                                           feedkit::Json extraData = feedkit::Json::object()) override;
+
+    ReplayingValue<feedkit::FeedUser> &currentUserStream() { return m_currentUserStream; }
+
+private:
+    ReplayingValue<feedkit::FeedUser> m_currentUserStream;
+};
