@@ -29,8 +29,9 @@ QCoro::Task<> PagedListModel::doInitialLoad() {
             co_return;
         setLoaded(received >= pageSize(true));
     } catch (const std::exception &e) {
+        // Items already shown (a stored copy, an earlier load) stay usable.
         if (self && generation == m_generation)
-            setStatus(Status::Failed, QString::fromUtf8(e.what()));
+            setStatus(rowCount() > 0 ? Status::Loaded : Status::Failed, QString::fromUtf8(e.what()));
         throw;
     }
 }
