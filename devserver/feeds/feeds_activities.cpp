@@ -16,7 +16,7 @@ QString text(const Json &body, const char *key, bool required) {
     if (it == body.end() || it->is_null()) {
         if (required)
             throw FeedsError::input(QStringLiteral("%1 is required").arg(QLatin1String(key)));
-        return QStringLiteral("");  // not null: stored as an empty text
+        return {};
     }
     if (!it->is_string() || (required && it->get<std::string>().empty()))
         throw FeedsError::input(QStringLiteral("%1 must be a non-empty string").arg(QLatin1String(key)));
@@ -127,7 +127,7 @@ Json Activities::add(const FeedId &feed, const Json &activity) {
     const qint64 seq = m_ctx.db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) + 1 FROM feed_activities"))->toLongLong();
     const QString id = timeUuid(time, static_cast<quint64>(seq));
     m_ctx.db.exec(QStringLiteral("INSERT INTO feed_activities(seq, id, origin_feed, actor, verb, object, target, "
-                                 "foreign_id, time, to_feeds, extra) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "foreign_id, time, to_feeds, extra) VALUES(?, ?, ?, ?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?)"),
                   {seq, id, origin, actor, verb, object, target, foreignId, time,
                    QString::fromStdString(to.dump()), QString::fromStdString(extra.dump())});
     m_ctx.db.exec(QStringLiteral("INSERT INTO feed_entries(feed, activity_seq, origin, time) VALUES(?, ?, NULL, ?)"),

@@ -222,8 +222,8 @@ Json Reactions::insert(const QString &id, const QString &userId, const QString &
                        const QString &kind, const Json &data, const Json &targetFeeds) {
     const QString now = isoNow();
     m_ctx.db.exec(QStringLiteral("INSERT INTO feed_reactions(id, kind, activity_id, user_id, parent, data, target_feeds, "
-                                 "created_at, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {id, kind, activityId, userId, parent.isNull() ? QStringLiteral("") : parent, QString::fromStdString(data.dump()),
+                                 "created_at, updated_at) VALUES(?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?)"),
+                  {id, kind, activityId, userId, parent, QString::fromStdString(data.dump()),
                    QString::fromStdString(targetFeeds.dump()), now, now});
     return present(select(QStringLiteral("id = ?"), {id}), userId, false).front();
 }
