@@ -225,8 +225,7 @@ QCoro::Task<Message> Channel::updateMessage(Message message) {
         pending.status = Message::Status::Updating;
         s->upsertMessage(pending);
     }
-    Json request = encode::messageRequest(message);
-    request["pinned"] = message.pinnedAt != 0 || message.pinned;
+    const Json request = encode::messageRequest(message, true);
     try {
         const Json requestBody = {{"message", request}};
         const QByteArray answer = co_await m_client->api().post(messagePath(message.id), requestBody);
@@ -318,7 +317,7 @@ QCoro::Task<QList<Message>> Channel::getReplies(QString parentId, std::optional<
 }
 
 QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool enforceUnique) {
-    Json body = {{"reaction", {{"type", type.toStdString()}, {"score", 1}}}};
+    Json body = {{"reaction", {{"type", type.toStdString()}}}};
     if (enforceUnique)
         body["enforce_unique"] = true;
     QPointer<Channel> self(this);

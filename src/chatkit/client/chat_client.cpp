@@ -406,11 +406,42 @@ Channel *ChatClient::channel(const QString &type, const QString &id, const Custo
     if (!id.isEmpty()) {
         if (Channel *known = m_handles.value(type + QLatin1Char(':') + id))
             return known;
+    } else if (Channel *known = knownDistinctChannel(type, data)) {
+        return known;  // the service would answer with this very channel
     }
     auto *handle = new Channel(this, type, id, data);
     if (!id.isEmpty())
         registerHandle(handle);
     return handle;
+}
+
+Channel *ChatClient::knownDistinctChannel(const QString &type, const CustomData &data) {
+    const Json &members = data.value("members");
+    if (!members.is_array() || members.empty())
+        return nullptr;
+    QStringList wanted;
+    for (const Json &m : members) {
+        if (m.is_string())
+            wanted << QString::fromStdString(m.get<std::string>());
+        else if (m.is_object() && m.contains("user_id") && m["user_id"].is_string())
+            wanted << QString::fromStdString(m["user_id"].get<std::string>());
+        else
+            return nullptr;
+    }
+    wanted.sort();
+    wanted.removeDuplicates();
+    for (ChannelState *s : std::as_const(m_states)) {
+        if (s->type() != type || !s->isDistinct() || s->members().size() != wanted.size() ||
+            s->memberCount() != wanted.size())
+            continue;
+        QStringList ids;
+        for (const Member &m : s->members())
+            ids << m.id();
+        ids.sort();
+        if (ids == wanted)
+            return channel(type, s->id());
+    }
+    return nullptr;
 }
 
 Channel *ChatClient::knownChannel(const QString &cid) const {

@@ -194,6 +194,8 @@ private:
     void forgetChannels();
     void routeToChannel(const Event &event);
     void onNetworkReachability(int reachability);
+    // A held distinct channel of exactly the members in `data`, else null.
+    Channel *knownDistinctChannel(const QString &type, const CustomData &data);
     void connectStateSignals();
 
     ChatClientOptions m_options;

@@ -229,14 +229,16 @@ Json channel(const ChannelData &c) {
     return j;
 }
 
-Json messageRequest(const Message &m) {
+Json messageRequest(const Message &m, bool fullUpdate) {
     Json j = Json::object();
-    j["id"] = s(m.id);
+    putText(j, "id", m.id);
     j["text"] = s(m.text);
-    Json attachments = Json::array();
-    for (const Attachment &a : m.attachments)
-        attachments.push_back(attachment(a));
-    j["attachments"] = std::move(attachments);
+    if (fullUpdate || !m.attachments.isEmpty()) {
+        Json attachments = Json::array();
+        for (const Attachment &a : m.attachments)
+            attachments.push_back(attachment(a));
+        j["attachments"] = std::move(attachments);
+    }
     if (!m.mentionedUsers.isEmpty()) {
         Json ids = Json::array();
         for (const UserPtr &u : m.mentionedUsers)
@@ -253,6 +255,8 @@ Json messageRequest(const Message &m) {
         j["silent"] = true;
     if (m.type == QLatin1String("system"))
         j["type"] = "system";
+    if (fullUpdate)
+        j["pinned"] = m.pinned || m.pinnedAt != 0;
     putCustom(j, m.extraData);
     return j;
 }

@@ -15,7 +15,9 @@ Json read(const Read &r);
 Json channel(const ChannelData &c);
 
 // The message as a send or full-update request ("MessageRequest"): what a client may set.
-Json messageRequest(const Message &m);
+// A full update always carries the attachments (those not sent are removed) and the
+// pinned flag; a send leaves out what is empty.
+Json messageRequest(const Message &m, bool fullUpdate = false);
 
 // Drops keys the service sets itself from channel data given for a create or full update.
 Json channelDataRequest(const Json &data);
