@@ -53,3 +53,22 @@ function(korvi_include_header_dirs target)
   list(REMOVE_DUPLICATES dirs)
   target_include_directories(${target} PUBLIC ${dirs})
 endfunction()
+
+# A static library that is also a QML module: every .cpp/.h, .qml and assets/* file under
+# the current source directory joins it, under qrc:/qt/qml/<uri as path>/.
+function(korvi_qml_module target uri)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
+  file(GLOB_RECURSE qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS *.qml)
+  file(GLOB_RECURSE assets RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS assets/*)
+  qt_add_library(${target} STATIC)
+  qt_add_qml_module(${target}
+    URI ${uri}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    SOURCES ${sources}
+    QML_FILES ${qml}
+    RESOURCES ${assets}
+  )
+  korvi_include_header_dirs(${target})
+  korvi_warnings(${target})
+endfunction()

@@ -88,6 +88,10 @@ void reportError(std::exception_ptr error, const QVariantMap &hint = {});
 
 // Runs a task that nobody waits for; a failure it raises reaches the reporter.
 void runDetached(QCoro::Task<> task);
+template <typename T>
+void runDetached(QCoro::Task<T> task) {
+    runDetached([](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
+}
 
 // Installs the std::terminate handler that reports a fatal error before the process ends.
 void installTerminateHandler();

@@ -1,6 +1,7 @@
 #include "keychain_secure_store.h"
+#include "signal_awaiter.h"
 
-#include <QCoroSignal>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -19,7 +20,7 @@ const QString kIndexKey = QStringLiteral("__korvi_keys__");
 QCoro::Task<> runJob(QKeychain::Job &job, bool notFoundIsError = true) {
     job.setAutoDelete(false);
     job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    co_await nextSignal(&job, &QKeychain::Job::finished);
     if (job.error() == QKeychain::NoError || (!notFoundIsError && job.error() == QKeychain::EntryNotFound))
         co_return;
     throw SecureStoreError(QStringLiteral("keyring: %1").arg(job.errorString()).toStdString());

@@ -7,16 +7,20 @@
 #include "korvi_application.h"
 #include "my_app_state.h"
 #include "preferences.h"
+#include "startup_report.h"
 #include "system_color_scheme.h"
 #include "theme/app_theme.h"
 
-#include <QCoroFuture>
+#include "chat/korvi_chat_client.h"
+#include "chatkit/offline/sqlite_persistence_client.h"
+#include "feed/korvi_feed_client.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -24,9 +28,7 @@
 
 Q_IMPORT_QML_PLUGIN(Korvi_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Korvi_UiPlugin)
-#ifdef KORVI_HAS_SCREENS
 Q_IMPORT_QML_PLUGIN(Korvi_ScreensPlugin)
-#endif
 
 namespace {
 
@@ -43,6 +45,109 @@ void loadTimeZones() {
 }
 
 }  // namespace
+
+struct Program::Parts {
+    ProgramOptions options;
+    QDir dataDir;
+    std::unique_ptr<platform::ErrorReporter> reporter;
+    platform::SecureStore *store = nullptr;
+    std::unique_ptr<QObject> storeOwner = std::make_unique<QObject>();
+    std::unique_ptr<platform::Preferences> preferences;
+    std::unique_ptr<platform::SystemColorScheme> systemScheme;
+    std::unique_ptr<AppTheme> theme;
+    std::unique_ptr<chatkit::SqlitePersistenceClient> chatPersistence;
+    std::unique_ptr<MyAppState> shell;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+};
+
+Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
+    Parts &p = *m_parts;
+    p.options = options;
+    const AppConfig &config = AppConfig::current();
+    p.dataDir = QDir(options.dataDirectory.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                         : options.dataDirectory);
+
+    platform::ReporterOptions reporting;
+    reporting.dsn = config.sentryDsn;
+    reporting.sampleRate = config.sentrySampleRate;
+    reporting.tracesSampleRate = config.sentryTracesSampleRate;
+    reporting.release = QStringLiteral("korvi@" KORVI_VERSION);
+    reporting.spoolDir = QDir(p.dataDir.filePath(QStringLiteral("reports")));
+    p.reporter = std::make_unique<platform::ErrorReporter>(reporting);
+    platform::ErrorReporter::setInstance(p.reporter.get());
+    platform::runDetached(p.reporter->flush());
+
+    bool ephemeral = false;
+    p.store = options.secureStore;
+    if (!p.store)
+        p.store = QCoro::waitFor(platform::openSecureStore(config.keyringService, kSecureKeys,
+                                                            p.storeOwner.get(), &ephemeral));
+    platform::SecureStore::setInstance(p.store);
+
+    p.preferences = std::make_unique<platform::Preferences>(
+        options.settingsFile.isEmpty() ? nullptr
+                                       : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat));
+    p.systemScheme = std::make_unique<platform::SystemColorScheme>();
+    p.theme = std::make_unique<AppTheme>(p.preferences.get(), p.systemScheme.get());
+    AppTheme::setInstance(p.theme.get());
+
+    // The program-wide offline store of the chat kit; the login attaches it to its client.
+    p.chatPersistence = std::make_unique<chatkit::SqlitePersistenceClient>(p.dataDir.filePath(QStringLiteral("chat-cache")));
+
+    MyAppState::Services services;
+    services.secureStore = p.store;
+    services.chatPersistence = p.chatPersistence.get();
+    services.makeChatClient = [](QString apiKey) {
+        return new KorviChatClient(apiKey, chatkit::LogLevel::Severe, std::chrono::seconds(15), std::chrono::seconds(15));
+    };
+    services.makeFeedClient = [](QString apiKey) { return new KorviFeedClient(apiKey); };
+    platform::Preferences *preferences = p.preferences.get();
+    services.loadPreferences = [preferences]() -> QCoro::Task<platform::Preferences *> { co_return preferences; };
+    if (ephemeral)
+        services.storeNotice = QStringLiteral(
+            "No keyring is available on this computer: your sign-in is kept only until Korvi closes.");
+    p.shell = std::make_unique<MyAppState>(services);
+}
+
+Program::~Program() {
+    // The window goes first: its views hold on to the shell and the stores.
+    m_parts->engine.reset();
+    m_parts->shell.reset();
+    if (platform::ErrorReporter::instance() == m_parts->reporter.get())
+        platform::ErrorReporter::setInstance(nullptr);
+    if (AppTheme::instance() == m_parts->theme.get())
+        AppTheme::setInstance(nullptr);
+}
+
+bool Program::start(QString *error) {
+    Parts &p = *m_parts;
+    p.engine = std::make_unique<QQmlApplicationEngine>();
+    prepareQmlEngine(*p.engine);
+    p.engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(p.shell.get())}});
+    p.engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvi/App/shell/Shell.qml")));
+    if (!window()) {
+        if (error)
+            *error = QStringLiteral("the window could not be loaded");
+        return false;
+    }
+    p.shell->start();
+    return true;
+}
+
+MyAppState *Program::shell() const {
+    return m_parts->shell.get();
+}
+
+QQuickWindow *Program::window() const {
+    if (!m_parts->engine || m_parts->engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(m_parts->engine->rootObjects().first());
+}
+
+platform::Preferences *Program::preferences() const {
+    return m_parts->preferences.get();
+}
 
 void prepareQmlEngine(QQmlApplicationEngine &engine) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -68,45 +173,16 @@ int runProgram(int argc, char **argv) {
 
     loadTimeZones();
     handleUpdate(config);
-
-    const QDir dataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    platform::ReporterOptions reporting;
-    reporting.dsn = config.sentryDsn;
-    reporting.sampleRate = config.sentrySampleRate;
-    reporting.tracesSampleRate = config.sentryTracesSampleRate;
-    reporting.release = QStringLiteral("korvi@" KORVI_VERSION);
-    reporting.spoolDir = QDir(dataDir.filePath(QStringLiteral("reports")));
-    platform::ErrorReporter reporter(reporting);
-    platform::ErrorReporter::setInstance(&reporter);
     platform::installTerminateHandler();
-    platform::runDetached(reporter.flush());
 
-    bool ephemeral = false;
-    platform::SecureStore *store = QCoro::waitFor(
-        platform::openSecureStore(config.keyringService, kSecureKeys, &app, &ephemeral));
-    platform::SecureStore::setInstance(store);
-
-    platform::Preferences preferences;
-    platform::SystemColorScheme systemScheme;
-    AppTheme theme(&preferences, &systemScheme);
-    AppTheme::setInstance(&theme);
-
-    MyAppState::Services services;
-    services.secureStore = store;
-    services.loadPreferences = [&preferences]() -> QCoro::Task<platform::Preferences *> {
-        co_return &preferences;
-    };
-    if (ephemeral)
-        services.storeNotice = QStringLiteral(
-            "No keyring is available on this computer: your sign-in is kept only until Korvi closes.");
-    MyAppState shell(services);
-
-    QQmlApplicationEngine engine;
-    prepareQmlEngine(engine);
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Korvi/App/shell/Shell.qml")));
-    if (engine.rootObjects().isEmpty())
+    Program program;
+    QString error;
+    if (!program.start(&error)) {
+        std::fprintf(stderr, "korvi: %s\n", qPrintable(error));
         return 1;
-    shell.start();
+    }
+    // For the start-up benchmark: report when the main page is first drawn, then quit.
+    if (app.arguments().contains(QStringLiteral("--report-startup")))
+        reportStartupAndQuit(program.shell(), program.window());
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "dialogs.h"
+#include "signal_awaiter.h"
 
-#include <QCoroSignal>
+
 #include <QPointer>
 
 QCoro::Task<bool> Dialogs::ask(Request request) {
@@ -17,7 +18,7 @@ QCoro::Task<bool> Dialogs::ask(Request request) {
     });
     emit requested(request.id, request.kind, request.title, request.text, request.acceptText, request.cancelText);
     while (!done && self)
-        co_await qCoro(this, &Dialogs::answered);
+        co_await platform::nextSignal(this, &Dialogs::answered);
     if (self)
         disconnect(connection);
     co_return accepted;

@@ -1,5 +1,7 @@
 #include "app_routes.h"
 
+#include "home_page_args.h"
+
 
 
 #include <stdexcept>
@@ -7,7 +9,7 @@
 namespace {
 
 enum class Settings { Given, NameOnly };
-enum class Reads { Nothing, HomePageArgs };
+enum class Reads { Nothing, HomeArgs };
 
 struct Entry {
     const char *name;
@@ -22,7 +24,7 @@ constexpr auto kComingSoon = "Korvi/App/navigation/ComingSoonRoutePage.qml";
 // In comparison order.
 const Entry kTable[] = {
     {"/feed_home", kComingSoon, Settings::Given, Reads::Nothing, "Explore"},
-    {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomePageArgs},
+    {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomeArgs},
     {"/login_page", "Korvi/Screens/accounts/LoginPage.qml", Settings::NameOnly},
     {"/signup_page", kComingSoon, Settings::NameOnly, Reads::Nothing, "Sign Up"},
     {"/new_chat", kComingSoon, Settings::Given, Reads::Nothing, "New Chat"},
@@ -39,6 +41,8 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
     for (const Entry &entry : kTable) {
         if (settings.name != QLatin1String(entry.name))
             continue;
+        if (entry.reads == Reads::HomeArgs && !settings.arguments.canConvert<HomePageArgs>())
+            throw std::invalid_argument("\"/home\" needs HomePageArgs");
         RouteSettings given = settings;
         if (entry.settings == Settings::NameOnly)
             given.arguments = QVariant();

@@ -1,6 +1,7 @@
 #include "navigator.h"
+#include "signal_awaiter.h"
 
-#include <QCoroSignal>
+
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -124,8 +125,10 @@ QCoro::Task<QVariant> Navigator::pushNamedForResult(QString name, QVariant argum
     PageRoute *route = pushNamed(name, arguments);
     if (!route)
         co_return QVariant();
-    const QVariant result = co_await qCoro(route, &PageRoute::finished);
-    co_return result;
+    auto result = std::make_shared<QVariant>();
+    connect(route, &PageRoute::finished, route, [result](const QVariant &value) { *result = value; });
+    co_await platform::nextSignal(route, &PageRoute::finished);
+    co_return *result;
 }
 
 void Navigator::addObserver(NavigatorObserver *observer) {

@@ -20,7 +20,7 @@ ApplicationWindow {
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
     Material.accent: AppTheme.accent
-    Material.primary: AppTheme.accent
+    Material.primary: AppTheme.barBackground
     color: AppTheme.appBackground
 
     Item {
@@ -49,6 +49,12 @@ ApplicationWindow {
         anchors.fill: parent
         visible: window.shell.loadingVisible
         tasks: window.shell.tasks
+    }
+
+    DialogHost {
+        anchors.fill: parent
+        z: 999
+        dialogs: window.shell.dialogs
     }
 
     StoreNotice {

@@ -1,44 +1,140 @@
 #include "my_app_state.h"
+#include "signal_awaiter.h"
 
+#include "app_config.h"
+#include "chatkit/core/error.h"
 #include "app_routes.h"
+#include "dialogs/dialogs.h"
 #include "error_reporter.h"
+#include "home_page_args.h"
 #include "navigator.h"
-#include "preferences.h"
+#include "scope.h"
 #include "secure_store.h"
+
+#include "chat/korvi_chat_client.h"
+#include "feed/korvi_feed_client.h"
+
 
 #include <QDebug>
 
 MyAppState::MyAppState(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_tasks(new TaskTracker(this)),
-      m_navigator(std::make_unique<Navigator>(&AppRoutes::generateRoute, this)) {}
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_tasks(new TaskTracker(this)),
+      m_dialogs(new Dialogs(this)),
+      m_scope(nullptr),
+      m_feedSetup({m_services.secureStore, [this] { return m_appBuilt ? m_navigator.get() : nullptr; },
+                   m_services.makeFeedClient}) {
+    Scope::Services scopeServices;
+    scopeServices.dialogs = m_dialogs;
+    scopeServices.secureStore = m_services.secureStore;
+    scopeServices.chatPersistence = m_services.chatPersistence;
+    m_scope = new Scope(scopeServices, nullptr, this);
+    m_navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_scope);
+    m_scope->setTopNavigator(m_navigator.get());
+    connect(m_navigator.get(), &Navigator::stackChanged, this, &MyAppState::followActiveClient);
+}
 
 MyAppState::~MyAppState() = default;
 
 void MyAppState::start() {
     m_startTime.start();
-    QPointer<MyAppState> self(this);
     platform::runDetached([](QPointer<MyAppState> self) -> QCoro::Task<> {
-        co_await self->m_tasks->track(kInitConnection, self->initConnection());
+        KorviChatClient *client = co_await self->m_tasks->track(kInitConnection, [&] { return self->initConnection(); });
         if (!self)
             co_return;
+        self->m_initClient = client;
         self->m_connectionDone = true;
+        // A stored sign-in that ends before the application is built (the user gone) lets
+        // it be built at the login page.
+        connect(client, &chatkit::ChatClient::currentUserChanged, self, &MyAppState::buildAppIfReady);
         qInfo().noquote() << "start time:" << self->m_startTime.elapsed();
         qInfo().noquote() << "currentuser";
-        qInfo().noquote() << "null";
+        const auto &user = client->currentUser();
+        qInfo().noquote() << (user ? QString::fromStdString(user->extraData.json().dump()) : QStringLiteral("null"));
+        self->followActiveClient();
         self->buildAppIfReady();
-    }(self));
+    }(this));
     platform::runDetached([](QPointer<MyAppState> self) -> QCoro::Task<> {
         platform::Preferences *preferences =
-            co_await self->m_tasks->track(kLoadingPreferences, self->m_services.loadPreferences());
+            co_await self->m_tasks->track(kLoadingPreferences, self->m_services.loadPreferences);
         if (!self)
             co_return;
         self->m_preferences = preferences;
+        self->m_scope->setPreferences(preferences);
         self->buildAppIfReady();
-    }(self));
+    }(this));
 }
 
-QCoro::Task<> MyAppState::initConnection() {
-    co_return;
+QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
+    QPointer<MyAppState> self(this);
+    platform::SecureStore *store = m_services.secureStore;
+    const std::optional<QString> apiKey = co_await store->read(QStringLiteral("STREAM_API_KEY"));
+    const std::optional<QString> userId = co_await store->read(QStringLiteral("STREAM_USER_ID"));
+    const std::optional<QString> token = co_await store->read(QStringLiteral("STREAM_TOKEN"));
+    if (!self)
+        co_return nullptr;
+    KorviChatClient *client = m_services.makeChatClient(apiKey.value_or(AppConfig::current().streamApiKey));
+    client->setParent(this);
+
+    // The feed set-up runs beside the rest of start-up; nobody waits for it here.
+    platform::runDetached(m_tasks->track(kInitFeed, [this, client, self] {
+        return m_feedSetup.run(client, [self](KorviFeedClient *feed) {
+            if (!self)
+                return;
+            feed->setParent(self);
+            self->m_feedClient = feed;
+            self->buildAppIfReady();
+        });
+    }));
+
+    if (userId && token) {
+        platform::runDetached(connectStoredUser(client, *userId, *token));
+        // The kit sets the current user as soon as the connect call starts.
+        while (client && !client->currentUser())
+            co_await platform::nextSignal(client, &chatkit::ChatClient::currentUserChanged);
+    }
+    co_return client;
+}
+
+QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, QString userId, QString token) {
+    QPointer<MyAppState> self(this);
+    chatkit::User user;
+    user.id = userId;
+    std::exception_ptr failure;
+    bool userMissing = false;
+    try {
+        co_await client->connectUser(user, token);
+    } catch (const chatkit::ChatError &error) {
+        failure = std::current_exception();
+        userMissing = error.isWebSocketFailure() && error.code() == 16;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // The stored user no longer exists on the chat service: end the stored sign-in.
+    if (userMissing && client && self) {
+        co_await client->disconnectUser();
+        if (self) {
+            co_await m_services.secureStore->removeAll();
+            if (self && m_appBuilt)
+                m_navigator->replaceNamed(QStringLiteral("/login_page"));
+        }
+    }
+    platform::reportError(failure);
+}
+
+bool MyAppState::chatUserSet() const {
+    return m_initClient && m_initClient->currentUser().has_value();
+}
+
+bool MyAppState::appVisible() const {
+    return m_connectionDone && m_preferences && (!chatUserSet() || m_feedClient);
+}
+
+bool MyAppState::loadingVisible() const {
+    return !m_connectionDone || !m_preferences || (chatUserSet() && !m_feedClient);
 }
 
 void MyAppState::buildAppIfReady() {
@@ -46,22 +142,33 @@ void MyAppState::buildAppIfReady() {
     if (m_appBuilt || !appVisible())
         return;
     m_appBuilt = true;
-    m_navigator->pushNamed(initialRoute());
+    QString route;
+    if (chatUserSet()) {
+        route = QStringLiteral("/home");
+        m_navigator->pushNamed(route, QVariant::fromValue(HomePageArgs{m_initClient, m_feedClient, std::nullopt}));
+    } else {
+        route = QStringLiteral("/login_page");
+        m_navigator->pushNamed(route);
+    }
     emit stateChanged();
+    emit appBuilt(route);
 }
 
-bool MyAppState::appVisible() const {
-    return m_connectionDone && m_preferences;
-}
-
-bool MyAppState::loadingVisible() const {
-    return !appVisible();
+void MyAppState::followActiveClient() {
+    KorviChatClient *active = m_initClient;
+    if (PageRoute *top = m_navigator->current(); top && top->name() == QLatin1String("/home"))
+        if (auto *home = top->arguments().value<HomePageArgs>().chatClient.data())
+            active = home;
+    if (active == m_activeClient)
+        return;
+    disconnect(m_activeClientConnection);
+    m_activeClient = active;
+    if (active)
+        m_activeClientConnection = connect(active, &chatkit::ChatClient::currentUserChanged, this,
+                                           &MyAppState::currentUserChanged);
+    emit currentUserChanged();
 }
 
 QString MyAppState::currentUserId() const {
-    return {};
-}
-
-QString MyAppState::initialRoute() const {
-    return QStringLiteral("/login_page");
+    return m_activeClient ? m_activeClient->currentUserId() : QString();
 }

@@ -30,11 +30,13 @@ public:
 
     void setStatus(const QString &name, const QString &status);
 
-    // Marks the task running, waits for it, marks it done and passes its result on.
-    template <typename T>
-    QCoro::Task<T> track(QString name, QCoro::Task<T> task) {
+    // Marks the task running, then starts it, waits for it, marks it done and passes its
+    // result on. The task is made here, so its line comes before any line it starts itself.
+    template <typename Start, typename T = typename std::invoke_result_t<Start>::value_type>
+    QCoro::Task<T> track(QString name, Start start) {
         setStatus(name, kRunning);
         QPointer<TaskTracker> self(this);
+        QCoro::Task<T> task = start();
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
             if (self)

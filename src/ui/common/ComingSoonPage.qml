@@ -7,15 +7,16 @@ import QtQuick.Layouts
 Pane {
     id: root
     property string title
-    property string icon: "🚧"
+    property string icon: "hourglass"
 
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 8
-        Label {
+        Icon {
             Layout.alignment: Qt.AlignHCenter
-            text: root.icon
-            font.pixelSize: 40
+            name: root.icon
+            size: 44
+            color: Material.hintTextColor
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

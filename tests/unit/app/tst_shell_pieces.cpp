@@ -39,10 +39,10 @@ private slots:
         int result = 0;
         bool failed = false;
         // The lambdas must outlive their suspended coroutines.
-        auto runA = [&]() -> QCoro::Task<> { result = co_await tracker.track(QStringLiteral("Initialize connection"), slow()); };
+        auto runA = [&]() -> QCoro::Task<> { result = co_await tracker.track(QStringLiteral("Initialize connection"), slow); };
         auto runB = [&]() -> QCoro::Task<> {
             try {
-                co_await tracker.track(QStringLiteral("Initialize feed"), failing());
+                co_await tracker.track(QStringLiteral("Initialize feed"), failing);
             } catch (const std::runtime_error &) {
                 failed = true;
             }

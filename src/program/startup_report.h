@@ -1,0 +1,9 @@
+#pragma once
+// For the start-up benchmark: once the main page of a restored sign-in is first drawn,
+// print "startup home_drawn_ms=N rss_kib=M" (time since the process started) and quit.
+// A start that ends on the login page prints "startup login_page" and quits.
+
+class MyAppState;
+class QQuickWindow;
+
+void reportStartupAndQuit(MyAppState *shell, QQuickWindow *window);

@@ -1,0 +1,178 @@
+#include "login_page_state.h"
+
+#include "app_config.h"
+#include "app_localizations.h"
+#include "auth_service.h"
+#include "dialogs/dialogs.h"
+#include "error_reporter.h"
+#include "feed_setup.h"
+#include "home_page_args.h"
+#include "navigator.h"
+#include "secure_store.h"
+#include "user_response.h"
+
+#include "chat/korvi_chat_client.h"
+#include "feed/korvi_feed_client.h"
+
+#include <QPointer>
+
+namespace {
+const QVariantMap kHint{{QStringLiteral("page"), QStringLiteral("login")}};
+}
+
+void LoginPageState::setUsername(const QString &text) {
+    if (m_username != text) {
+        m_username = text;
+        emit changed();
+    }
+}
+
+void LoginPageState::setPassword(const QString &text) {
+    if (m_password == text)
+        return;
+    m_password = text;
+    m_errorText.clear();
+    emit changed();
+}
+
+QString LoginPageState::versionText() const {
+    return QStringLiteral(KORVI_VERSION " (" KORVI_BUILD_NUMBER ")");
+}
+
+void LoginPageState::toggleShowPassword() {
+    m_showPassword = !m_showPassword;
+    emit changed();
+}
+
+void LoginPageState::forgetPassword() {
+    if (route())
+        route()->navigator()->pushNamed(QStringLiteral("/forget_password"));
+}
+
+void LoginPageState::signUp() {
+    if (route())
+        route()->navigator()->pushNamed(QStringLiteral("/signup_page"));
+}
+
+void LoginPageState::login() {
+    platform::runDetached(doLogin());
+}
+
+bool LoginPageState::validate() {
+    if (m_password.isEmpty()) {
+        m_errorText = AppLocalizations::current().userTokenError().toUpper();
+        emit changed();
+        return false;
+    }
+    return true;
+}
+
+void LoginPageState::fail(const QString &text, std::exception_ptr error) {
+    m_errorText = text.toUpper();
+    platform::reportError(error, kHint);
+    if (Dialogs *dialogs = scope()->dialogs())
+        dialogs->hideProgress();
+    m_busy = false;
+    emit changed();
+}
+
+QCoro::Task<> LoginPageState::doLogin() {
+    if (m_busy || !validate())
+        co_return;
+    QPointer<LoginPageState> self(this);
+    Scope *scope = this->scope();
+    platform::SecureStore *store = scope->secureStore();
+    const AppLocalizations &texts = AppLocalizations::current();
+    const AppConfig &config = AppConfig::current();
+    m_busy = true;
+    emit changed();
+    scope->dialogs()->showProgress();
+
+    // Steps with the account server: a failure shows the server's message or the
+    // account-server text.
+    account::User record;
+    std::exception_ptr failure;
+    try {
+        account::AuthService auth(config.accountServer);
+        const QString body = co_await auth.login(m_username, m_password);
+        record = account::readUserResponse(body);
+        if (record.deactivateAt)
+            throw account::JsonFailure::withMessage(texts.accountDeleted());
+        co_await store->write(QStringLiteral("user"), record.toJsonString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        fail(account::failureMessage(failure).value_or(texts.errorConnectingAuth()), failure);
+        co_return;
+    }
+
+    // Steps with the chat and feed services: a failure shows their message or the chat text.
+    QPointer<KorviChatClient> chat;
+    KorviFeedClient *feed = nullptr;
+    try {
+        chat = new KorviChatClient(config.streamApiKey, chatkit::LogLevel::Info);
+        chat->setPersistenceClient(scope->chatPersistence());
+        const std::optional<QString> stored = co_await store->read(QStringLiteral("user"));
+        if (!stored || stored->isEmpty())
+            throw account::JsonFailure::withMessage(QStringLiteral("Something went wrong when connecting user"));
+        const account::User user = account::User::fromJsonString(*stored);
+        chatkit::User chatUser;
+        chatUser.id = user.streamUserId();
+        chatUser.name = user.username.value_or(QString());
+        chatUser.extraData.set("email", user.email.value_or(QString()).toStdString());
+        // The chat user's "username" carries the e-mail address, not the user name.
+        chatUser.extraData.set("username", user.email.value_or(QString()).toStdString());
+        const QString chatToken = user.chatToken.value_or(QString());
+        co_await chat->connectUser(chatUser, chatToken);
+        platform::runDetached(store->write(QStringLiteral("STREAM_API_KEY"), config.streamApiKey));
+        platform::runDetached(store->write(QStringLiteral("STREAM_USER_ID"), chatUser.id));
+        platform::runDetached(store->write(QStringLiteral("STREAM_TOKEN"), chatToken));
+        if (!self)
+            co_return;
+        const chatkit::User current = *chat->currentUser();
+        feed = co_await initFeedClient(current);
+        if (feed && feed->currentUser())
+            platform::runDetached([](QPointer<KorviFeedClient> feed, chatkit::User user) -> QCoro::Task<> {
+                if (feed)
+                    co_await feed->updateUser(feed->currentUser()->id, feedProfile(user));
+            }(feed, current));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (chat)
+            platform::runDetached(chat->disconnectUser());
+        fail(account::failureMessage(failure).value_or(texts.errorConnectingChat()), failure);
+        co_return;
+    }
+    scope->dialogs()->hideProgress();
+    m_busy = false;
+    emit changed();
+    HomePageArgs args{chat, feed, false};
+    scope->topNavigator()->pushNamedAndRemoveUntil(QStringLiteral("/home"), QVariant::fromValue(args));
+}
+
+QCoro::Task<KorviFeedClient *> LoginPageState::initFeedClient(chatkit::User chatUser) {
+    platform::SecureStore *store = scope()->secureStore();
+    const std::optional<QString> apiKey = co_await store->read(QStringLiteral("STREAM_API_KEY"));
+    const std::optional<QString> userId = co_await store->read(QStringLiteral("STREAM_USER_ID"));
+    const std::optional<QString> text = co_await store->read(QStringLiteral("user"));
+    if (chatUser.id.isEmpty() || !text)
+        co_return nullptr;
+    const account::User record = account::User::fromJsonString(*text);
+    if (!record.feedToken) {
+        co_await store->removeAll();
+        co_return nullptr;
+    }
+    auto *feed = new KorviFeedClient(apiKey.value_or(AppConfig::current().streamApiKey));
+    feedkit::FeedUser feedUser;
+    feedUser.id = userId.value_or(QString());
+    feedUser.data = feedProfile(chatUser);
+    platform::runDetached(feed->setUser(feedUser, *record.feedToken, feedProfile(chatUser)));
+    co_return feed;
+}

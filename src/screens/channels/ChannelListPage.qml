@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvi.App
+import Korvi.Ui
+import Korvi.Screens
+
+// "/channel_list_page": the main page with its four tabs.
+Page {
+    id: page
+    property PageRoute route
+
+    ChannelListPageState {
+        id: state
+        route: page.route
+    }
+
+    visible: state.user.hasUser
+    background: Rectangle { color: AppTheme.appBackground }
+
+    header: ChannelListHeader {
+        title: "Velmora"
+        userName: state.user.name
+        userId: state.user.id
+        userImage: state.user.image
+        connectionState: state.user.connectionState
+        connectingText: AppLocalizations.reconnecting
+        disconnectedText: AppLocalizations.disconnected
+        // Starting a chat needs the new-chat screen, which is not built yet.
+        actionVisible: false
+        onAvatarTapped: page.forceActiveFocus()
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "userDrawer"
+        edge: Qt.LeftEdge
+        width: Math.min(320, page.width * 0.8)
+        height: page.height
+        interactive: state.drawerAvailable
+        dragMargin: 50
+        topPadding: 8
+        background: Rectangle { color: AppTheme.barBackground }
+        UserCenterMenu {
+            anchors.fill: parent
+            route: page.route
+            scope: state.scope
+            withHeader: true
+            background: null
+            onCloseRequested: drawer.close()
+        }
+    }
+
+    StackLayout {
+        id: tabs
+        anchors.fill: parent
+        currentIndex: state.currentTab
+
+        ComingSoonPage { title: AppLocalizations.chats }
+        ComingSoonPage { title: "Channels" }
+        ComingSoonPage { title: AppLocalizations.explore }
+        UserCenterMenu {
+            route: page.route
+            scope: state.scope
+        }
+    }
+
+    footer: TabBar {
+        id: bar
+        objectName: "bottomNavigation"
+        currentIndex: state.currentTab
+        onCurrentIndexChanged: state.currentTab = currentIndex
+        Material.background: AppTheme.barBackground
+
+        component NavButton: TabButton {
+            id: button
+            property string iconName
+            property int badge: 0
+            implicitHeight: 60
+            contentItem: ColumnLayout {
+                spacing: 2
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    Icon {
+                        anchors.fill: parent
+                        name: button.iconName
+                        color: button.checked ? AppTheme.textColor : "grey"
+                    }
+                    UnreadCountIndicator {
+                        count: button.badge
+                        x: parent.width + 16 - width
+                        y: -3
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: button.text
+                    font.pixelSize: 12
+                    font.bold: true
+                    color: button.checked ? AppTheme.textColor : "grey"
+                }
+            }
+        }
+
+        NavButton { text: AppLocalizations.chats; iconName: "Icon_message"; badge: state.user.unreadCount }
+        NavButton { text: "Channels"; iconName: "Icon_group" }
+        NavButton { text: AppLocalizations.explore; iconName: "explore" }
+        NavButton { objectName: "userCenterTab"; text: AppLocalizations.userCenter; iconName: "Icon_user" }
+    }
+}

@@ -1,0 +1,76 @@
+#include "harness.h"
+
+#include "app_config.h"
+#include "app_localizations.h"
+#include "user.h"
+
+#include "chat/korvi_chat_client.h"
+#include "feed/korvi_feed_client.h"
+
+#include <QCoroTask>
+
+Harness::Harness()
+    : preferences(std::make_unique<platform::Preferences>(
+          std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat))) {
+    platform::SecureStore::setInstance(&store);
+}
+
+Harness::~Harness() {
+    platform::ErrorReporter::setInstance(nullptr);
+}
+
+bool Harness::start(QString *error) {
+    if (!server.start(error))
+        return false;
+    AppConfig config;
+    config.accountServer = server.baseUrl();
+    config.chatUrl = server.baseUrl();
+    config.feedUrl = server.baseUrl() + QStringLiteral("/api/");
+    config.streamApiKey = server.apiKey();
+    config.sentryDsn = server.sentryDsn();
+    AppConfig::setCurrent(config);
+    reporter = std::make_unique<platform::ErrorReporter>(platform::ReporterOptions{
+        server.sentryDsn(), 1.0, 1.0, QStringLiteral("korvi@test"), QStringLiteral("test"),
+        QDir(m_dir.filePath(QStringLiteral("reports")))});
+    platform::ErrorReporter::setInstance(reporter.get());
+    return true;
+}
+
+void Harness::storeSignIn(const QString &username, const std::function<void(nlohmann::ordered_json &)> &edit) {
+    nlohmann::ordered_json record = server.login(username);
+    if (edit)
+        edit(record);
+    const account::User user = account::User::fromJson(record);
+    QCoro::waitFor(store.write(QStringLiteral("user"), user.toJsonString()));
+    QCoro::waitFor(store.write(QStringLiteral("STREAM_API_KEY"), server.apiKey()));
+    QCoro::waitFor(store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
+    QCoro::waitFor(store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
+}
+
+nlohmann::ordered_json Harness::errorEvents() {
+    return server.get(QStringLiteral("/_test/errors")).json()["events"];
+}
+
+int Harness::requestCount(const QString &method, const QString &path) {
+    int count = 0;
+    const auto log = server.get(QStringLiteral("/_test/requests")).json();
+    for (const auto &request : log["requests"])
+        if (request["method"] == method.toStdString() && request["path"] == path.toStdString())
+            ++count;
+    return count;
+}
+
+KorviChatClient *Harness::makeChatClient(const QString &apiKey) {
+    return new KorviChatClient(apiKey, chatkit::LogLevel::Severe, std::chrono::seconds(15), std::chrono::seconds(15));
+}
+
+KorviFeedClient *Harness::makeFeedClient(const QString &apiKey) {
+    return new KorviFeedClient(apiKey);
+}
+
+QString Harness::lastErrorPage() {
+    const auto events = errorEvents();
+    if (events.empty() || !events.back()["extra"].contains("page"))
+        return {};
+    return QString::fromStdString(events.back()["extra"]["page"].get<std::string>());
+}

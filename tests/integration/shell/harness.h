@@ -1,0 +1,68 @@
+#pragma once
+// A program environment for state classes: the devserver, an in-memory secure store,
+// scratch preferences, answered dialogs, and a reporter that sends to the devserver.
+
+#include "devserver_fixture.h"
+
+#include "dialogs/dialogs.h"
+#include "error_reporter.h"
+#include "preferences.h"
+#include "secure_store.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class KorviChatClient;
+class KorviFeedClient;
+
+// Answers every confirmation with `confirmAnswer` and records what was asked.
+class ScriptedDialogs : public Dialogs {
+public:
+    bool confirmAnswer = true;
+    QStringList asked;
+    int progressShows = 0;
+
+    QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText) override {
+        asked << title + QStringLiteral(" | ") + question + QStringLiteral(" | ") + acceptText + QStringLiteral(" | ") + cancelText;
+        co_return confirmAnswer;
+    }
+    QCoro::Task<> inform(QString title, QString details, QString buttonText) override {
+        asked << title + QStringLiteral(" | ") + details + QStringLiteral(" | ") + buttonText;
+        co_return;
+    }
+    void showProgress() override {
+        ++progressShows;
+        Dialogs::showProgress();
+    }
+};
+
+class Harness {
+    QTemporaryDir m_dir;  // first: the stores below live in it
+
+public:
+    Harness();
+    ~Harness();
+
+    // Starts the devserver and points the program's settings at it.
+    bool start(QString *error);
+
+    DevServerFixture server{{QStringLiteral("--seed"), QStringLiteral("demo")}};
+    platform::MemorySecureStore store;
+    std::unique_ptr<platform::Preferences> preferences;
+    std::unique_ptr<platform::ErrorReporter> reporter;
+
+    // Signs a demo account in on the account server and keeps the sign-in in the store as
+    // the login does; `edit` may change the record first.
+    void storeSignIn(const QString &username,
+                     const std::function<void(nlohmann::ordered_json &)> &edit = {});
+    // Error events the devserver received, newest last.
+    nlohmann::ordered_json errorEvents();
+    // The "page" hint of the newest error event.
+    QString lastErrorPage();
+    // Requests the devserver received with this method and path.
+    int requestCount(const QString &method, const QString &path);
+
+    KorviChatClient *makeChatClient(const QString &apiKey);
+    KorviFeedClient *makeFeedClient(const QString &apiKey);
+};

@@ -1,0 +1,128 @@
+#include "harness.h"
+
+#include "home_page_args.h"
+#include "my_app_state.h"
+#include "navigator.h"
+#include "user.h"
+
+#include "chat/korvi_chat_client.h"
+#include "feed/korvi_feed_client.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<MyAppState> m_shell;
+
+    MyAppState *startShell() {
+        MyAppState::Services services;
+        services.secureStore = &m_h->store;
+        platform::Preferences *prefs = m_h->preferences.get();
+        services.loadPreferences = [prefs]() -> QCoro::Task<platform::Preferences *> { co_return prefs; };
+        Harness *h = m_h.get();
+        services.makeChatClient = [h](QString key) { return h->makeChatClient(key); };
+        services.makeFeedClient = [h](QString key) { return h->makeFeedClient(key); };
+        m_shell = std::make_unique<MyAppState>(services);
+        m_shell->start();
+        return m_shell.get();
+    }
+
+    QString topRoute() const {
+        return m_shell->navigator()->current() ? m_shell->navigator()->current()->name() : QString();
+    }
+
+    std::optional<account::User> storedRecord() {
+        const auto text = QCoro::waitFor(m_h->store.read(QStringLiteral("user")));
+        return text ? std::optional(account::User::fromJsonString(*text)) : std::nullopt;
+    }
+
+private slots:
+    void init() {
+        m_h = std::make_unique<Harness>();
+        QString error;
+        QVERIFY2(m_h->start(&error), qPrintable(error));
+    }
+    void cleanup() {
+        m_shell.reset();
+        m_h.reset();
+    }
+
+    void firstRunOpensTheLoginPage() {
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));
+        QVERIFY(shell->appVisible());
+        QVERIFY(!shell->loadingVisible());
+        QCOMPARE(shell->tasks()->lines(), QStringList({"Initialize connection OK", "Loading preferences OK",
+                                                       "Initialize feed ..."}));
+        QTest::qWait(300);  // the feed task keeps waiting for a user
+        QCOMPARE(shell->tasks()->status(MyAppState::kInitFeed), QStringLiteral("..."));
+        QCOMPARE(shell->currentUserId(), QString());
+    }
+
+    void restoredSignInOpensHomeWithBothClients() {
+        m_h->storeSignIn(QStringLiteral("alice"));
+        const QString aliceId = storedRecord()->streamUserId();
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        const auto args = shell->navigator()->current()->arguments().value<HomePageArgs>();
+        QVERIFY(args.chatClient);
+        QVERIFY(args.feedClient);
+        QCOMPARE(args.chatClient->currentUserId(), aliceId);
+        QCOMPARE(shell->currentUserId(), aliceId);
+        QTRY_VERIFY(args.chatClient->isConnected());
+        // The feed task ends once the chat service sent the profile and the feed user got it.
+        QTRY_COMPARE(shell->tasks()->status(MyAppState::kInitFeed), QStringLiteral("OK"));
+        QTRY_VERIFY(args.feedClient->currentUser());
+        QCOMPARE(args.feedClient->currentUser()->id, aliceId);
+    }
+
+    void userMissingOnTheChatServiceEndsTheStoredSignIn() {
+        m_h->storeSignIn(QStringLiteral("bob"));
+        const QString bobId = storedRecord()->streamUserId();
+        QCOMPARE(m_h->server.send("DELETE", QStringLiteral("/_test/chat/users/") + bobId, {}).status, 200);
+        const auto eventsBefore = m_h->errorEvents().size();
+        startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));
+        QTRY_VERIFY(m_h->store.entries().isEmpty());
+        QTRY_VERIFY(m_h->errorEvents().size() > eventsBefore);
+        const auto event = m_h->errorEvents().back();
+        QVERIFY(QString::fromStdString(event["exception"]["values"][0]["type"]).contains(QStringLiteral("ChatError")));
+    }
+
+    void recordWithoutFeedTokenEndsTheStoredSignIn() {
+        m_h->storeSignIn(QStringLiteral("carol"), [](nlohmann::ordered_json &record) { record.erase("fT"); });
+        QCoro::waitFor(m_h->store.write(QStringLiteral("ALLOW_NOTIFICATION"), QStringLiteral("0")));
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));
+        QVERIFY(m_h->store.entries().isEmpty());
+        QVERIFY(!shell->feedClient());
+    }
+
+    void recordWithoutFeedFileTokenIsRefreshedOnce() {
+        m_h->storeSignIn(QStringLiteral("dave"), [](nlohmann::ordered_json &record) { record.erase("feedFileToken"); });
+        QVERIFY(!storedRecord()->feedFileToken);
+        startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        QVERIFY(storedRecord()->feedFileToken);
+        QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/get")), 1);
+    }
+
+    void refreshFailureKeepsTheOldRecordAndIsReported() {
+        m_h->storeSignIn(QStringLiteral("erin"), [](nlohmann::ordered_json &record) {
+            record.erase("feedFileToken");
+            record["token"] = "no-such-session";
+        });
+        const auto eventsBefore = m_h->errorEvents().size();
+        startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        QVERIFY(!storedRecord()->feedFileToken);
+        QTRY_VERIFY(m_h->errorEvents().size() > eventsBefore);
+        QCOMPARE(m_h->lastErrorPage(), QStringLiteral("feedInit"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
