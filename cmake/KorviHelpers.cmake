@@ -19,16 +19,23 @@ function(korvi_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# korvi_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DEVSERVER] [TIMEOUT s])
+# korvi_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DEVSERVER] [XVFB] [TIMEOUT s])
 # A Qt Test executable registered with CTest. DEVSERVER makes the devserver binary
 # known to the test through KORVI_DEVSERVER, so integration fixtures can start it.
+# XVFB runs the test in a real X11 window on a virtual display (view tests whose pictures
+# must look as on a desktop); other tests draw offscreen.
 function(korvi_test)
-  cmake_parse_arguments(T "DEVSERVER" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DEVSERVER;XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   korvi_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_CONTROLS_STYLE=Material")
+  if(T_XVFB)
+    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x900x24" $<TARGET_FILE:${T_NAME}>)
+    set(env "QT_QPA_PLATFORM=xcb" "QT_QUICK_CONTROLS_STYLE=Material")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_CONTROLS_STYLE=Material")
+  endif()
   if(T_DEVSERVER)
     add_dependencies(${T_NAME} korvi-devserver)
     target_link_libraries(${T_NAME} PRIVATE devserver_fixture)
