@@ -45,16 +45,18 @@ QCoro::Task<Message> Channel::sendMessage(Message message, SendMessageOptions op
     message.user = m_client->user(me->id);
     if (!message.user)
         message.user = std::make_shared<const User>(static_cast<const User &>(*me));
-    message.createdAt = nowTimestamp();
     message.type = message.parentId.isEmpty() ? QStringLiteral("regular") : QStringLiteral("reply");
     message.status = Message::Status::Sending;
+    ChannelState *s = ensureState();
+    // Sent again (a retry, the outbox): it keeps its place; a new one goes last.
+    const Message *known = s->findMessage(message.id);
+    message.createdAt = known ? known->createdAt : nowTimestamp();
     for (Attachment &a : message.attachments) {
         if (a.id.isEmpty())
             a.id = randomUuid();
         if (a.file && a.uploadState == Attachment::UploadState::None)
             a.uploadState = Attachment::UploadState::Preparing;
     }
-    ensureState();
     putLocal(message);
     co_return co_await uploadAndPost(std::move(message), options);
 }
@@ -208,10 +210,11 @@ QCoro::Task<Message> Channel::applyMessageAnswer(QByteArray body) {
     if (message.cid.isEmpty())
         message.cid = cid();
     if (ChannelState *s = state()) {
-        if (const Message *known = s->findMessage(message.id))
-            message.ownReactions = message.ownReactions.isEmpty() ? known->ownReactions : message.ownReactions;
-        if (s->findMessage(message.id))
+        if (const Message *known = s->findMessage(message.id, message.createdAt)) {
+            if (message.details().ownReactions.isEmpty() && !known->details().ownReactions.isEmpty())
+                message.editDetails().ownReactions = known->details().ownReactions;
             s->upsertMessage(message);
+        }
     }
     co_return message;
 }
@@ -221,7 +224,7 @@ QCoro::Task<Message> Channel::updateMessage(Message message) {
     ChannelState *s = state();
     if (const Message *known = s ? s->findMessage(message.id) : nullptr) {
         Message pending = *known;
-        pending.text = message.text;
+        pending.setTextUtf8(message.textUtf8());
         pending.status = Message::Status::Updating;
         s->upsertMessage(pending);
     }
@@ -327,19 +330,20 @@ QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool
     Message message = m_client->decoder().message(answer);
     if (ChannelState *s = state(); s && s->findMessage(messageId)) {
         Message known = *s->findMessage(messageId);
-        known.latestReactions = message.latestReactions;
-        known.reactionCounts = message.reactionCounts;
-        known.reactionScores = message.reactionScores;
+        MessageDetails &d = known.editDetails();
+        d.latestReactions = message.details().latestReactions;
+        d.reactionCounts = message.details().reactionCounts;
+        d.reactionScores = message.details().reactionScores;
         if (enforceUnique)
-            known.ownReactions.clear();
-        known.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
+            d.ownReactions.clear();
+        d.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
         Reaction own;
         own.type = type;
         own.messageId = messageId;
         own.userId = m_client->currentUserId();
         own.user = m_client->user(own.userId);
         own.createdAt = nowTimestamp();
-        known.ownReactions.append(own);
+        d.ownReactions.append(own);
         s->upsertMessage(known);
         co_return known;
     }
@@ -355,10 +359,11 @@ QCoro::Task<Message> Channel::deleteReaction(QString messageId, QString type) {
     Message message = m_client->decoder().message(answer);
     if (ChannelState *s = state(); s && s->findMessage(messageId)) {
         Message known = *s->findMessage(messageId);
-        known.latestReactions = message.latestReactions;
-        known.reactionCounts = message.reactionCounts;
-        known.reactionScores = message.reactionScores;
-        known.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
+        MessageDetails &d = known.editDetails();
+        d.latestReactions = message.details().latestReactions;
+        d.reactionCounts = message.details().reactionCounts;
+        d.reactionScores = message.details().reactionScores;
+        d.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
         s->upsertMessage(known);
         co_return known;
     }

@@ -35,12 +35,12 @@ QVariant ChannelState::membershipVariant() const {
 }
 
 const MessageList *ChannelState::thread(const QString &parentId) const {
-    const auto it = m_threads.constFind(parentId);
-    return it == m_threads.cend() ? nullptr : &*it;
+    const auto it = m_threads.find(parentId);
+    return it == m_threads.end() ? nullptr : &it->second;
 }
 
 const Message *ChannelState::lastMessage() const {
-    return m_messages.isEmpty() ? nullptr : &m_messages.at(m_messages.size() - 1);
+    return m_messages.last();
 }
 
 QVariant ChannelState::lastMessageVariant() const {
@@ -48,11 +48,11 @@ QVariant ChannelState::lastMessageVariant() const {
     return m ? QVariant::fromValue(*m) : QVariant();
 }
 
-const Message *ChannelState::findMessage(const QString &id) const {
-    if (const Message *m = m_messages.find(id))
+const Message *ChannelState::findMessage(const QString &id, Timestamp at) const {
+    if (const Message *m = m_messages.find(id, at))
         return m;
-    for (const MessageList &list : m_threads)
-        if (const Message *m = list.find(id))
+    for (const auto &[parent, list] : m_threads)
+        if (const Message *m = list.find(id, at))
             return m;
     return nullptr;
 }
@@ -217,9 +217,9 @@ void ChannelState::removeMessage(const QString &id) {
         emit messageRemoved(row);
         emit messagesChanged();
     }
-    for (auto it = m_threads.begin(); it != m_threads.end(); ++it)
-        if (it->remove(id) >= 0)
-            emit threadChanged(it.key());
+    for (auto &[parent, list] : m_threads)
+        if (list.remove(id) >= 0)
+            emit threadChanged(parent);
 }
 
 void ChannelState::setThreadReplies(const QString &parentId, const QList<Message> &replies) {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <unordered_map>
+
 namespace chatkit {
 
 class ChatClient;
@@ -80,8 +82,8 @@ public:
     // The newest message of the channel's list, when any.
     const Message *lastMessage() const;
     QVariant lastMessageVariant() const;
-    // A message of the channel or of a thread.
-    const Message *findMessage(const QString &id) const;
+    // A message of the channel or of a thread; `at`, its creation time, when known.
+    const Message *findMessage(const QString &id, Timestamp at = 0) const;
 
     const QList<Read> &reads() const { return m_reads; }
     // The current user's unread messages here.
@@ -169,7 +171,7 @@ private:
     QList<Member> m_members;
     std::optional<Member> m_membership;
     MessageList m_messages;
-    QHash<QString, MessageList> m_threads;
+    std::unordered_map<QString, MessageList> m_threads;
     QList<Message> m_pinned;
     QList<Read> m_reads;
     int m_watcherCount = 0;

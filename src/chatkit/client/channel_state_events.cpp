@@ -75,7 +75,7 @@ void ChannelState::onMessageNew(const Event &e) {
     if (message.createdAt == 0)
         message.createdAt = e.createdAt ? e.createdAt : nowTimestamp();
     // New here unless already known as delivered: our own sends are known while pending.
-    const Message *known = findMessage(message.id);
+    const Message *known = findMessage(message.id, message.createdAt);
     const bool isNew = !known || known->status != Message::Status::Sent;
     upsertMessage(message);
     if (isNew)
@@ -83,7 +83,7 @@ void ChannelState::onMessageNew(const Event &e) {
 }
 
 bool ChannelState::addSentMessage(const Message &message) {
-    const Message *known = findMessage(message.id);
+    const Message *known = findMessage(message.id, message.createdAt);
     const bool isNew = !known || known->status != Message::Status::Sent;
     upsertMessage(message);
     if (isNew)
@@ -97,9 +97,10 @@ void ChannelState::afterNewMessage(const Message &message) {
         if (row >= 0) {
             Message parent = m_messages.at(row);
             ++parent.replyCount;
-            if (message.user && std::none_of(parent.threadParticipants.cbegin(), parent.threadParticipants.cend(),
+            const QList<UserPtr> &participants = parent.details().threadParticipants;
+            if (message.user && std::none_of(participants.cbegin(), participants.cend(),
                                              [&](const UserPtr &u) { return u && u->id == message.user->id; }))
-                parent.threadParticipants.append(message.user);
+                parent.editDetails().threadParticipants.append(message.user);
             m_messages.replaceAt(row, std::move(parent));
             emit messageUpdated(row);
         }
@@ -142,14 +143,15 @@ void ChannelState::onMessageUpdated(const Event &e, bool deletedEvent) {
     if (deletedEvent && e.hardDelete) {
         removeMessage(id);
     } else if (e.message) {
-        const Message *known = findMessage(id);
+        const Message *known = findMessage(id, e.message->createdAt);
         if (!known)
             return;  // not loaded here: the next page load brings it as it is
         Message updated = *e.message;
         if (updated.cid.isEmpty())
             updated.cid = m_data.cid;
         // Own reactions in events are not ours (the service sends the actor's): keep ours.
-        updated.ownReactions = known->ownReactions;
+        if (!known->details().ownReactions.isEmpty() || !updated.details().ownReactions.isEmpty())
+            updated.editDetails().ownReactions = known->details().ownReactions;
         if (updated.createdAt == 0)
             updated.createdAt = known->createdAt;
         upsertMessage(updated);
@@ -157,12 +159,12 @@ void ChannelState::onMessageUpdated(const Event &e, bool deletedEvent) {
     // Quotes of a deleted message lose it; pins follow the message.
     for (int row = 0; row < m_messages.size(); ++row) {
         const Message &m = m_messages.at(row);
-        if (m.quotedMessageId == id && m.quotedMessage) {
+        if (m.details().quotedMessageId == id && m.details().quotedMessage) {
             Message copy = m;
             if (deletedEvent)
-                copy.quotedMessage.reset();
+                copy.editDetails().quotedMessage.reset();
             else if (e.message)
-                copy.quotedMessage = std::make_shared<const Message>(*e.message);
+                copy.editDetails().quotedMessage = std::make_shared<const Message>(*e.message);
             m_messages.replaceAt(row, std::move(copy));
             emit messageUpdated(row);
         }
@@ -178,22 +180,24 @@ void ChannelState::onMessageUpdated(const Event &e, bool deletedEvent) {
 void ChannelState::onReaction(const Event &e) {
     if (!e.message)
         return;
-    const Message *known = findMessage(e.message->id);
+    const Message *known = findMessage(e.message->id, e.message->createdAt);
     if (!known)
         return;
     Message updated = *known;
-    updated.latestReactions = e.message->latestReactions;
-    updated.reactionCounts = e.message->reactionCounts;
-    updated.reactionScores = e.message->reactionScores;
+    MessageDetails &d = updated.editDetails();
+    const MessageDetails &fresh = e.message->details();
+    d.latestReactions = fresh.latestReactions;
+    d.reactionCounts = fresh.reactionCounts;
+    d.reactionScores = fresh.reactionScores;
     if (e.reaction && e.user && e.user->id == currentUserId()) {
         const Reaction &r = *e.reaction;
         if (e.type == EventType::ReactionDeleted)
-            updated.ownReactions.removeIf([&](const Reaction &x) { return x.type == r.type; });
+            d.ownReactions.removeIf([&](const Reaction &x) { return x.type == r.type; });
         else {
             if (e.type == EventType::ReactionUpdated)
-                updated.ownReactions.clear();  // enforce_unique replaced the others
-            updated.ownReactions.removeIf([&](const Reaction &x) { return x.type == r.type; });
-            updated.ownReactions.append(r);
+                d.ownReactions.clear();  // enforce_unique replaced the others
+            d.ownReactions.removeIf([&](const Reaction &x) { return x.type == r.type; });
+            d.ownReactions.append(r);
         }
     }
     upsertMessage(updated);

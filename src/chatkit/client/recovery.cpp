@@ -51,10 +51,10 @@ QCoro::Task<> ChatClient::recover() {
         if (!s->isWatched())
             continue;
         cids.append(s->cid());
-        const QList<Message> &items = s->messages().items();
-        for (auto it = items.crbegin(); it != items.crend(); ++it) {
-            if (it->status == Message::Status::Sent) {
-                marks.insert(s->cid(), {it->id, it->createdAt});
+        const MessageList &items = s->messages();
+        for (int row = items.size() - 1; row >= 0; --row) {
+            if (items.at(row).status == Message::Status::Sent) {
+                marks.insert(s->cid(), {items.at(row).id, items.at(row).createdAt});
                 break;
             }
         }

@@ -11,10 +11,10 @@ namespace chatkit {
 MessageInputController::MessageInputController(QObject *parent) : QObject(parent) {}
 
 void MessageInputController::setText(const QString &text) {
-    if (text == m_message.text)
+    if (text == m_message.text())
         return;
     const bool could = canSend();
-    m_message.text = text;
+    m_message.setText(text);
     emit textChanged();
     if (could != canSend())
         emit canSendChanged();
@@ -32,7 +32,7 @@ void MessageInputController::setParentId(const QString &parentId) {
 }
 
 bool MessageInputController::canSend() const {
-    return !m_message.text.trimmed().isEmpty() || !m_message.attachments.isEmpty();
+    return !m_message.text().trimmed().isEmpty() || !m_message.attachments.isEmpty();
 }
 
 void MessageInputController::addAttachment(Attachment attachment) {
@@ -92,8 +92,8 @@ void MessageInputController::clear() {
 Message MessageInputController::message() const {
     Message m = m_message;
     if (m_quoted) {
-        m.quotedMessageId = m_quoted->id;
-        m.quotedMessage = std::make_shared<const Message>(*m_quoted);
+        m.editDetails().quotedMessageId = m_quoted->id;
+        m.editDetails().quotedMessage = std::make_shared<const Message>(*m_quoted);
     }
     return m;
 }

@@ -32,7 +32,7 @@ public:
 
     explicit MessageInputController(QObject *parent = nullptr);
 
-    QString text() const { return m_message.text; }
+    QString text() const { return m_message.text(); }
     void setText(const QString &text);
     const QList<Attachment> &attachments() const { return m_message.attachments; }
     QVariantList attachmentList() const { return m_message.attachmentList(); }
@@ -42,7 +42,7 @@ public:
     void setParentId(const QString &parentId);
     void setShowInChannel(bool show) { m_message.showInChannel = show; }
     void setExtraData(const CustomData &data) { m_message.extraData = data; }
-    void setMentionedUsers(const QList<UserPtr> &users) { m_message.mentionedUsers = users; }
+    void setMentionedUsers(const QList<UserPtr> &users) { m_message.editDetails().mentionedUsers = users; }
     bool canSend() const;
 
     // Limits checked by addAttachment.

@@ -140,7 +140,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case IdRole:
         return m->id;
     case TextRole:
-        return m->text;
+        return m->text();
     case TypeRole:
         return m->type;
     case UserRole:
@@ -158,7 +158,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case ExtraDataRole:
         return m->extraDataMap();
     case QuotedMessageRole:
-        return m->quotedMessage ? QVariant::fromValue(*m->quotedMessage) : QVariant();
+        return m->details().quotedMessage ? QVariant::fromValue(*m->details().quotedMessage) : QVariant();
     case ReplyCountRole:
         return m->replyCount;
     case ShadowedRole:

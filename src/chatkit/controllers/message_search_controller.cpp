@@ -49,7 +49,7 @@ QVariant MessageSearchController::data(const QModelIndex &index, int role) const
     case IdRole:
         return m.id;
     case TextRole:
-        return m.text;
+        return m.text();
     case UserRole:
         return m.userVariant();
     case CreatedAtRole:

@@ -2,6 +2,17 @@
 
 namespace chatkit {
 
+const MessageDetails &Message::details() const {
+    static const MessageDetails none;
+    return m_details ? *m_details : none;
+}
+
+MessageDetails &Message::editDetails() {
+    if (!m_details || m_details.use_count() > 1)
+        m_details = std::make_shared<const MessageDetails>(m_details ? *m_details : MessageDetails());
+    return const_cast<MessageDetails &>(*m_details);
+}
+
 QVariantList Message::attachmentList() const {
     QVariantList list;
     list.reserve(attachments.size());
@@ -12,7 +23,7 @@ QVariantList Message::attachmentList() const {
 
 QVariantList Message::mentionedUserList() const {
     QVariantList list;
-    for (const UserPtr &u : mentionedUsers)
+    for (const UserPtr &u : details().mentionedUsers)
         if (u)
             list.append(QVariant::fromValue(*u));
     return list;
@@ -20,7 +31,8 @@ QVariantList Message::mentionedUserList() const {
 
 QVariantMap Message::reactionCountMap() const {
     QVariantMap map;
-    for (auto it = reactionCounts.cbegin(); it != reactionCounts.cend(); ++it)
+    const auto &counts = details().reactionCounts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
 }

@@ -1,5 +1,10 @@
 #pragma once
 // A chat message as the service describes it, plus its local sending state.
+//
+// Memory: a channel may hold tens of thousands of messages, so a message keeps only what
+// nearly every message has; mentions, reactions, quotes, pins and translations live in a
+// shared MessageDetails block that plain messages do not allocate, and the text is kept
+// as UTF-8.
 
 #include "chatkit/core/custom_data.h"
 #include "chatkit/core/timestamp.h"
@@ -7,6 +12,7 @@
 #include "chatkit/models/reaction.h"
 #include "chatkit/models/user.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -19,14 +25,33 @@ namespace chatkit {
 struct Message;
 using MessagePtr = std::shared_ptr<const Message>;
 
+// The parts of a message that most messages lack.
+struct MessageDetails {
+    QList<UserPtr> mentionedUsers;
+    QList<Reaction> latestReactions;
+    QList<Reaction> ownReactions;
+    QHash<QString, int> reactionCounts;
+    QHash<QString, int> reactionScores;
+    QString quotedMessageId;
+    MessagePtr quotedMessage;
+    QList<UserPtr> threadParticipants;
+    Timestamp pinnedAt = 0;
+    UserPtr pinnedBy;
+    Timestamp pinExpires = 0;
+    Timestamp deletedAt = 0;
+    CustomData i18n;  // translations: {"language": "en", "fr_text": ...}
+    bool mentionedHere = false;
+    bool mentionedChannel = false;
+};
+
 struct Message {
     Q_GADGET
     Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString text READ text)
     Q_PROPERTY(QString type MEMBER type)
     Q_PROPERTY(QString cid MEMBER cid)
     Q_PROPERTY(QString parentId MEMBER parentId)
-    Q_PROPERTY(QString quotedMessageId MEMBER quotedMessageId)
+    Q_PROPERTY(QString quotedMessageId READ quotedMessageId)
     Q_PROPERTY(bool showInChannel MEMBER showInChannel)
     Q_PROPERTY(bool pinned MEMBER pinned)
     Q_PROPERTY(bool silent MEMBER silent)
@@ -44,46 +69,41 @@ struct Message {
 
 public:
     // Where a message stands on this device. Messages from the service are Sent.
-    enum class Status { Sent, Sending, Updating, Deleting, Failed, FailedUpdate, FailedDelete };
+    enum class Status : quint8 { Sent, Sending, Updating, Deleting, Failed, FailedUpdate, FailedDelete };
     Q_ENUM(Status)
 
     QString id;
-    QString text;
     QString type;  // regular, reply, system, ephemeral, error, deleted
     QString cid;
     UserPtr user;
     QList<Attachment> attachments;
-    QList<UserPtr> mentionedUsers;
-    QList<Reaction> latestReactions;
-    QList<Reaction> ownReactions;
-    QHash<QString, int> reactionCounts;
-    QHash<QString, int> reactionScores;
-    int replyCount = 0;
     QString parentId;
-    bool showInChannel = false;
-    QString quotedMessageId;
-    MessagePtr quotedMessage;
-    QList<UserPtr> threadParticipants;
-    bool pinned = false;
-    Timestamp pinnedAt = 0;
-    UserPtr pinnedBy;
-    Timestamp pinExpires = 0;
-    bool silent = false;
-    bool shadowed = false;
-    bool mentionedHere = false;
-    bool mentionedChannel = false;
     Timestamp createdAt = 0;
     Timestamp updatedAt = 0;
-    Timestamp deletedAt = 0;
-    CustomData i18n;       // translations: {"language": "en", "fr_text": ...}
-    CustomData extraData;  // custom fields ("fe_shadowed", "rawText", ...)
+    int replyCount = 0;
+    bool showInChannel = false;
+    bool pinned = false;
+    bool silent = false;
+    bool shadowed = false;
     Status status = Status::Sent;
+    CustomData extraData;  // custom fields ("fe_shadowed", "rawText", ...)
 
-    bool isDeleted() const { return type == QLatin1String("deleted") || deletedAt != 0; }
+    QString text() const { return QString::fromUtf8(m_text); }
+    const QByteArray &textUtf8() const { return m_text; }
+    void setText(const QString &text) { m_text = text.toUtf8(); }
+    void setTextUtf8(QByteArray text) { m_text = std::move(text); }
+
+    // Mentions, reactions, quote, thread participants, pin, deletion time, translations.
+    const MessageDetails &details() const;
+    // The same for writing (a private copy when shared).
+    MessageDetails &editDetails();
+
+    bool isDeleted() const { return type == QLatin1String("deleted") || details().deletedAt != 0; }
     bool isThreadReply() const { return !parentId.isEmpty(); }
     // Shown in the channel's main list: not a thread reply, unless also sent to the channel.
     bool showsInChannel() const { return parentId.isEmpty() || showInChannel; }
     QString userId() const { return user ? user->id : QString(); }
+    QString quotedMessageId() const { return details().quotedMessageId; }
 
     QVariant userVariant() const { return user ? QVariant::fromValue(*user) : QVariant(); }
     QDateTime createdAtTime() const { return toDateTime(createdAt); }
@@ -92,6 +112,10 @@ public:
     QVariantList mentionedUserList() const;
     QVariantMap reactionCountMap() const;
     QVariantMap extraDataMap() const { return extraData.toVariantMap(); }
+
+private:
+    QByteArray m_text;
+    std::shared_ptr<const MessageDetails> m_details;
 };
 
 }  // namespace chatkit

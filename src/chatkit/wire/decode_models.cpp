@@ -268,61 +268,90 @@ Message DecodeContext::message(element e) {
     if (e.get_object().get(o))
         return m;
     Json extra;
-    auto counts = [this](element v, QHash<QString, int> &into) {
+    MessageDetails d;
+    bool details = false;  // allocated only for messages that have any
+    auto counts = [this, &details](element v, QHash<QString, int> &into) {
         if (!v.is_object())
             return;
-        for (auto [k, n] : object(v))
+        for (auto [k, n] : object(v)) {
             into.insert(pool.get(k), static_cast<int>(integer(n).value_or(0)));
+            details = true;
+        }
+    };
+    auto users = [this, &details](element v, QList<UserPtr> &into) {
+        if (!v.is_array())
+            return;
+        for (element u : array(v))
+            if (UserPtr p = user(u)) {
+                into.append(p);
+                details = true;
+            }
+    };
+    auto reactions = [this, &details](element v, QList<Reaction> &into) {
+        if (!v.is_array())
+            return;
+        for (element r : array(v))
+            if (r.is_object()) {
+                into.append(reaction(r));
+                details = true;
+            }
+    };
+    auto detailTime = [this, &details](element v, Timestamp &into) {
+        into = time(v);
+        details = details || into != 0;
     };
     for (auto [key, v] : o) {
         if (key == "id") m.id = text(v);
-        else if (key == "text") m.text = text(v);
-        else if (key == "type") m.type = pooled(v);
+        else if (key == "text") {
+            std::string_view t;
+            if (!v.get_string().get(t))
+                m.setTextUtf8(QByteArray(t.data(), static_cast<qsizetype>(t.size())));
+        } else if (key == "type") m.type = pooled(v);
         else if (key == "cid") m.cid = pooled(v);
         else if (key == "user") m.user = user(v);
         else if (key == "created_at") m.createdAt = time(v);
         else if (key == "updated_at") m.updatedAt = time(v);
-        else if (key == "deleted_at") m.deletedAt = time(v);
+        else if (key == "deleted_at") detailTime(v, d.deletedAt);
         else if (key == "attachments" && v.is_array()) {
             for (element a : array(v))
                 if (a.is_object())
                     m.attachments.append(attachment(a));
-        } else if (key == "mentioned_users" && v.is_array()) {
-            for (element u : array(v))
-                if (UserPtr p = user(u))
-                    m.mentionedUsers.append(p);
-        } else if (key == "latest_reactions" && v.is_array()) {
-            for (element r : array(v))
-                if (r.is_object())
-                    m.latestReactions.append(reaction(r));
-        } else if (key == "own_reactions" && v.is_array()) {
-            for (element r : array(v))
-                if (r.is_object())
-                    m.ownReactions.append(reaction(r));
-        } else if (key == "reaction_counts") counts(v, m.reactionCounts);
-        else if (key == "reaction_scores") counts(v, m.reactionScores);
+        } else if (key == "mentioned_users") users(v, d.mentionedUsers);
+        else if (key == "latest_reactions") reactions(v, d.latestReactions);
+        else if (key == "own_reactions") reactions(v, d.ownReactions);
+        else if (key == "reaction_counts") counts(v, d.reactionCounts);
+        else if (key == "reaction_scores") counts(v, d.reactionScores);
         else if (key == "reply_count") m.replyCount = static_cast<int>(integer(v).value_or(0));
         else if (key == "parent_id") m.parentId = text(v);
         else if (key == "show_in_channel") m.showInChannel = boolean(v);
-        else if (key == "quoted_message_id") m.quotedMessageId = text(v);
-        else if (key == "quoted_message") {
-            if (v.is_object())
-                m.quotedMessage = std::make_shared<const Message>(message(v));
-        } else if (key == "thread_participants" && v.is_array()) {
-            for (element u : array(v))
-                if (UserPtr p = user(u))
-                    m.threadParticipants.append(p);
-        } else if (key == "pinned") m.pinned = boolean(v);
-        else if (key == "pinned_at") m.pinnedAt = time(v);
-        else if (key == "pinned_by") m.pinnedBy = user(v);
-        else if (key == "pin_expires") m.pinExpires = time(v);
+        else if (key == "quoted_message_id") {
+            d.quotedMessageId = text(v);
+            details = details || !d.quotedMessageId.isEmpty();
+        } else if (key == "quoted_message") {
+            if (v.is_object()) {
+                d.quotedMessage = std::make_shared<const Message>(message(v));
+                details = true;
+            }
+        } else if (key == "thread_participants") users(v, d.threadParticipants);
+        else if (key == "pinned") m.pinned = boolean(v);
+        else if (key == "pinned_at") detailTime(v, d.pinnedAt);
+        else if (key == "pinned_by") {
+            d.pinnedBy = user(v);
+            details = details || d.pinnedBy;
+        } else if (key == "pin_expires") detailTime(v, d.pinExpires);
         else if (key == "silent") m.silent = boolean(v);
         else if (key == "shadowed") m.shadowed = boolean(v);
-        else if (key == "mentioned_here") m.mentionedHere = boolean(v);
-        else if (key == "mentioned_channel") m.mentionedChannel = boolean(v);
-        else if (key == "i18n") {
-            if (v.is_object())
-                m.i18n = CustomData(toJson(v));
+        else if (key == "mentioned_here") {
+            d.mentionedHere = boolean(v);
+            details = details || d.mentionedHere;
+        } else if (key == "mentioned_channel") {
+            d.mentionedChannel = boolean(v);
+            details = details || d.mentionedChannel;
+        } else if (key == "i18n") {
+            if (v.is_object()) {
+                d.i18n = CustomData(toJson(v));
+                details = details || !d.i18n.isEmpty();
+            }
         } else if (oneOf(key, {"html", "reaction_groups", "deleted_reply_count", "restricted_visibility",
                                "message_text_updated_at", "command", "poll_id", "poll", "shared_location",
                                "reminder", "member", "moderation", "moderation_details", "channel", "args",
@@ -331,6 +360,8 @@ Message DecodeContext::message(element e) {
             continue;
         else keep(extra, key, v);
     }
+    if (details)
+        m.editDetails() = std::move(d);
     m.extraData = CustomData(std::move(extra));
     return m;
 }

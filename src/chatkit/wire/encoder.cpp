@@ -94,9 +94,10 @@ Json reaction(const Reaction &r) {
 }
 
 Json message(const Message &m) {
+    const MessageDetails &d = m.details();
     Json j = Json::object();
     j["id"] = s(m.id);
-    j["text"] = s(m.text);
+    j["text"] = m.textUtf8().toStdString();
     putText(j, "type", m.type);
     putText(j, "cid", m.cid);
     if (m.user)
@@ -106,46 +107,50 @@ Json message(const Message &m) {
         attachments.push_back(attachment(a));
     j["attachments"] = std::move(attachments);
     Json mentioned = Json::array();
-    for (const UserPtr &u : m.mentionedUsers)
+    for (const UserPtr &u : d.mentionedUsers)
         if (u)
             mentioned.push_back(user(*u));
     j["mentioned_users"] = std::move(mentioned);
     Json latest = Json::array();
-    for (const Reaction &r : m.latestReactions)
+    for (const Reaction &r : d.latestReactions)
         latest.push_back(reaction(r));
     j["latest_reactions"] = std::move(latest);
     Json own = Json::array();
-    for (const Reaction &r : m.ownReactions)
+    for (const Reaction &r : d.ownReactions)
         own.push_back(reaction(r));
     j["own_reactions"] = std::move(own);
-    j["reaction_counts"] = counts(m.reactionCounts);
-    j["reaction_scores"] = counts(m.reactionScores);
+    j["reaction_counts"] = counts(d.reactionCounts);
+    j["reaction_scores"] = counts(d.reactionScores);
     j["reply_count"] = m.replyCount;
     putText(j, "parent_id", m.parentId);
     if (m.showInChannel)
         j["show_in_channel"] = true;
-    putText(j, "quoted_message_id", m.quotedMessageId);
-    if (m.quotedMessage)
-        j["quoted_message"] = message(*m.quotedMessage);
-    if (!m.threadParticipants.isEmpty()) {
+    putText(j, "quoted_message_id", d.quotedMessageId);
+    if (d.quotedMessage)
+        j["quoted_message"] = message(*d.quotedMessage);
+    if (!d.threadParticipants.isEmpty()) {
         Json participants = Json::array();
-        for (const UserPtr &u : m.threadParticipants)
+        for (const UserPtr &u : d.threadParticipants)
             if (u)
                 participants.push_back(user(*u));
         j["thread_participants"] = std::move(participants);
     }
     j["pinned"] = m.pinned;
-    putTime(j, "pinned_at", m.pinnedAt);
-    if (m.pinnedBy)
-        j["pinned_by"] = user(*m.pinnedBy);
-    putTime(j, "pin_expires", m.pinExpires);
+    putTime(j, "pinned_at", d.pinnedAt);
+    if (d.pinnedBy)
+        j["pinned_by"] = user(*d.pinnedBy);
+    putTime(j, "pin_expires", d.pinExpires);
     j["silent"] = m.silent;
     j["shadowed"] = m.shadowed;
+    if (d.mentionedHere)
+        j["mentioned_here"] = true;
+    if (d.mentionedChannel)
+        j["mentioned_channel"] = true;
     putTime(j, "created_at", m.createdAt);
     putTime(j, "updated_at", m.updatedAt);
-    putTime(j, "deleted_at", m.deletedAt);
-    if (!m.i18n.isEmpty())
-        j["i18n"] = m.i18n.json();
+    putTime(j, "deleted_at", d.deletedAt);
+    if (!d.i18n.isEmpty())
+        j["i18n"] = d.i18n.json();
     putCustom(j, m.extraData);
     return j;
 }
@@ -232,16 +237,16 @@ Json channel(const ChannelData &c) {
 Json messageRequest(const Message &m, bool fullUpdate) {
     Json j = Json::object();
     putText(j, "id", m.id);
-    j["text"] = s(m.text);
+    j["text"] = m.textUtf8().toStdString();
     if (fullUpdate || !m.attachments.isEmpty()) {
         Json attachments = Json::array();
         for (const Attachment &a : m.attachments)
             attachments.push_back(attachment(a));
         j["attachments"] = std::move(attachments);
     }
-    if (!m.mentionedUsers.isEmpty()) {
+    if (!m.details().mentionedUsers.isEmpty()) {
         Json ids = Json::array();
-        for (const UserPtr &u : m.mentionedUsers)
+        for (const UserPtr &u : m.details().mentionedUsers)
             if (u)
                 ids.push_back(s(u->id));
         j["mentioned_users"] = std::move(ids);
@@ -250,13 +255,13 @@ Json messageRequest(const Message &m, bool fullUpdate) {
         j["parent_id"] = s(m.parentId);
         j["show_in_channel"] = m.showInChannel;
     }
-    putText(j, "quoted_message_id", m.quotedMessageId);
+    putText(j, "quoted_message_id", m.details().quotedMessageId);
     if (m.silent)
         j["silent"] = true;
     if (m.type == QLatin1String("system"))
         j["type"] = "system";
     if (fullUpdate)
-        j["pinned"] = m.pinned || m.pinnedAt != 0;
+        j["pinned"] = m.pinned || m.details().pinnedAt != 0;
     putCustom(j, m.extraData);
     return j;
 }

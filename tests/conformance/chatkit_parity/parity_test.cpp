@@ -101,7 +101,7 @@ class ParityTest : public QObject {
         const auto message = [](const QString &id, const QString &text) {
             Message m;
             m.id = id;
-            m.text = text;
+            m.setText(text);
             return m;
         };
         QFile png(imagePath());

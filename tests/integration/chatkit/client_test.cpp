@@ -17,7 +17,7 @@ using testing::syncWait;
 namespace {
 Message text(const QString &t) {
     Message m;
-    m.text = t;
+    m.setText(t);
     return m;
 }
 // A real PNG (the service checks images); `noise` makes it big.
@@ -223,9 +223,9 @@ private slots:
         QCOMPARE(s->lastMessage()->status, Message::Status::Sent);
 
         Message edit = sent;
-        edit.text = QStringLiteral("hello, edited");
+        edit.setText(QStringLiteral("hello, edited"));
         syncWait(channel->updateMessage(edit));
-        QCOMPARE(s->messages().find(sent.id)->text, QStringLiteral("hello, edited"));
+        QCOMPARE(s->messages().find(sent.id)->text(), QStringLiteral("hello, edited"));
         syncWait(channel->partialUpdateMessage(sent.id, Json{{"fe_shadowed", true}}));
         QCOMPARE(s->messages().find(sent.id)->extraData.boolean("fe_shadowed"), std::optional<bool>(true));
 
@@ -235,10 +235,10 @@ private slots:
         QVERIFY(!s->messages().find(sent.id)->pinned);
 
         syncWait(channel->sendReaction(sent.id, QStringLiteral("like")));
-        QTRY_COMPARE(s->messages().find(sent.id)->reactionCounts.value(QStringLiteral("like")), 1);
-        QCOMPARE(s->messages().find(sent.id)->ownReactions.size(), 1);
+        QTRY_COMPARE(s->messages().find(sent.id)->details().reactionCounts.value(QStringLiteral("like")), 1);
+        QCOMPARE(s->messages().find(sent.id)->details().ownReactions.size(), 1);
         syncWait(channel->deleteReaction(sent.id, QStringLiteral("like")));
-        QTRY_COMPARE(s->messages().find(sent.id)->reactionCounts.value(QStringLiteral("like")), 0);
+        QTRY_COMPARE(s->messages().find(sent.id)->details().reactionCounts.value(QStringLiteral("like")), 0);
 
         Message reply = text(QStringLiteral("in the thread"));
         reply.parentId = sent.id;
@@ -344,7 +344,7 @@ private slots:
         const SearchPage page =
             syncWait(alice->search(Json{{"members", {{"$in", {a.userId.toStdString()}}}}}, needle, {}, SearchOptions{5, {}, Json::array(), {}}));
         QCOMPARE(page.results.size(), 1);
-        QVERIFY(page.results.first().message.text.contains(needle));
+        QVERIFY(page.results.first().message.text().contains(needle));
         QCOMPARE(page.results.first().channel->cid, channel->cid());
         const SearchPage byFilter = syncWait(alice->search(Json{{"cid", {{"$in", {channel->cid().toStdString()}}}}}, {},
                                                            Json{{"text", {{"$autocomplete", needle.toStdString()}}}}));

@@ -15,12 +15,12 @@ using testing::syncWait;
 namespace {
 Message text(const QString &t) {
     Message m;
-    m.text = t;
+    m.setText(t);
     return m;
 }
 QStringList ids(const ChannelState *s) {
     QStringList out;
-    for (const Message &m : s->messages().items())
+    for (const Message &m : s->messages().toList())
         out << m.id;
     return out;
 }
@@ -94,13 +94,13 @@ private slots:
         syncWait(mine->addMembers({c.userId}));
         QTRY_VERIFY(his->member(c.userId));
         syncWait(mine->sendReaction(sent.first(), QStringLiteral("love")));
-        QTRY_COMPARE(his->messages().find(sent.first())->reactionCounts.value(QStringLiteral("love")), 1);
-        QVERIFY(his->messages().find(sent.first())->ownReactions.isEmpty());  // alice's, not bob's
+        QTRY_COMPARE(his->messages().find(sent.first())->details().reactionCounts.value(QStringLiteral("love")), 1);
+        QVERIFY(his->messages().find(sent.first())->details().ownReactions.isEmpty());  // alice's, not bob's
 
         Message edited = *hers->messages().find(sent.last());
-        edited.text = QStringLiteral("hi, edited");
+        edited.setText(QStringLiteral("hi, edited"));
         syncWait(mine->updateMessage(edited));
-        QTRY_COMPARE(his->messages().find(sent.last())->text, QStringLiteral("hi, edited"));
+        QTRY_COMPARE(his->messages().find(sent.last())->text(), QStringLiteral("hi, edited"));
         syncWait(mine->deleteMessage(sent.at(1), true));
         QTRY_VERIFY(!his->messages().contains(sent.at(1)));
     }

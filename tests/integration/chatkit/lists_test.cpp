@@ -17,7 +17,7 @@ using testing::syncWait;
 namespace {
 Message text(const QString &t) {
     Message m;
-    m.text = t;
+    m.setText(t);
     return m;
 }
 QStringList order(const ChannelListController &list) {
@@ -111,12 +111,12 @@ private slots:
         syncWait(search.doInitialLoad());
         QCOMPARE(search.count(), 5);
         QVERIFY(search.hasMore());
-        QVERIFY(search.resultAt(0)->message.text.endsWith(QLatin1String("number 7")));
+        QVERIFY(search.resultAt(0)->message.text().endsWith(QLatin1String("number 7")));
         QCOMPARE(search.data(search.index(0), MessageSearchController::ChannelIdRole).toString(), channel->id());
         syncWait(search.loadMore());
         QCOMPARE(search.count(), 8);
         QVERIFY(!search.hasMore());
-        QVERIFY(search.resultAt(7)->message.text.endsWith(QLatin1String("number 0")));
+        QVERIFY(search.resultAt(7)->message.text().endsWith(QLatin1String("number 0")));
     }
 
     void userListPages() {

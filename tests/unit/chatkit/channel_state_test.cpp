@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.first().first().toInt(), 1);
         QStringList ids;
-        for (const Message &m : state->messages().items())
+        for (const Message &m : state->messages().toList())
             ids << m.id;
         QCOMPARE(ids, QStringList({"m1", "late", "m2"}));
         QCOMPARE(state->lastMessage()->id, QStringLiteral("m2"));
@@ -100,12 +100,12 @@ private slots:
         Message m1 = *state->messages().find("m1");
         Reaction own;
         own.type = QStringLiteral("like");
-        m1.ownReactions = {own};
+        m1.editDetails().ownReactions = {own};
         state->upsertMessage(m1);
         feed(R"({"type":"message.updated","cid":"messaging:general","message":{"id":"m1","text":"edited","created_at":"2024-05-01T10:00:01Z","own_reactions":[{"type":"angry","user":{"id":"bob"}}]}})");
-        QCOMPARE(state->messages().find("m1")->text, QStringLiteral("edited"));
-        QCOMPARE(state->messages().find("m1")->ownReactions.size(), 1);
-        QCOMPARE(state->messages().find("m1")->ownReactions.first().type, QStringLiteral("like"));
+        QCOMPARE(state->messages().find("m1")->text(), QStringLiteral("edited"));
+        QCOMPARE(state->messages().find("m1")->details().ownReactions.size(), 1);
+        QCOMPARE(state->messages().find("m1")->details().ownReactions.first().type, QStringLiteral("like"));
 
         feed(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":false,"message":{"id":"m1","type":"deleted","created_at":"2024-05-01T10:00:01Z","deleted_at":"2024-05-01T11:00:00Z"}})");
         QVERIFY(state->messages().find("m1")->isDeleted());

@@ -148,7 +148,7 @@ private slots:
         quoted.id = QStringLiteral("h-m1");
         input.setQuotedMessage(quoted);
         input.setSendHook([](Message m) -> QCoro::Task<Message> {
-            const QString trimmed = m.text.trimmed();
+            const QString trimmed = m.text().trimmed();
             m.extraData = CustomData(Json{{"rawText", trimmed.toStdString()}, {"fe_shadowed", true}});
             co_return m;
         });
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(messages.size(), 2);
         const Message &sent = messages.at(1);
         QCOMPARE(sent.status, Message::Status::Failed);
-        QCOMPARE(sent.quotedMessageId, QStringLiteral("h-m1"));
+        QCOMPARE(sent.quotedMessageId(), QStringLiteral("h-m1"));
         QCOMPARE(sent.extraData.boolean("fe_shadowed"), std::optional<bool>(true));
         QCOMPARE(sent.extraData.text("rawText"), std::optional<QString>(QStringLiteral("hello")));
         QVERIFY(sent.id.startsWith(QLatin1String("alice-")));

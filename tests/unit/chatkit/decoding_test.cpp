@@ -64,7 +64,7 @@ private slots:
 
         QCOMPARE(s.messages.size(), 2);
         const Message &m = s.messages.first();
-        QCOMPARE(m.text, QStringLiteral("hello 1"));
+        QCOMPARE(m.text(), QStringLiteral("hello 1"));
         QVERIFY(m.extraData.isEmpty());  // html, restricted_visibility... are not custom
         QCOMPARE(m.user->name, QStringLiteral("Bob"));
 
@@ -98,9 +98,9 @@ private slots:
         QCOMPARE(e.watcherCount, std::optional<int>(2));
         QCOMPARE(e.message->extraData.boolean("fe_shadowed"), std::optional<bool>(true));
         QCOMPARE(e.message->extraData.text("rawText"), std::optional<QString>(QStringLiteral("secret")));
-        QCOMPARE(e.message->pinnedAt, 0);
-        QVERIFY(!e.message->quotedMessage);
-        QCOMPARE(e.message->i18n.text("fr_text"), std::optional<QString>(QStringLiteral("salut")));
+        QCOMPARE(e.message->details().pinnedAt, 0);
+        QVERIFY(!e.message->details().quotedMessage);
+        QCOMPARE(e.message->details().i18n.text("fr_text"), std::optional<QString>(QStringLiteral("salut")));
         // Custom fields keep their order on the way back out.
         const Json out = encode::messageRequest(*e.message);
         QCOMPARE(QByteArray::fromStdString(out["fe_shadowed"].dump()), QByteArray("true"));
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(f.event->cid.isEmpty());
         QVERIFY(!f.event->watcherCount);
         QCOMPARE(f.event->message->id, QStringLiteral("m1"));
-        QVERIFY(f.event->message->text.isEmpty());
+        QVERIFY(f.event->message->text().isEmpty());
         QVERIFY(!f.event->message->user);
         QCOMPARE(f.event->message->replyCount, 0);
     }

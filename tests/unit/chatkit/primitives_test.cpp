@@ -20,7 +20,7 @@ Message message(const QString &id, Timestamp at) {
 }
 QStringList ids(const MessageList &list) {
     QStringList out;
-    for (const Message &m : list.items())
+    for (const Message &m : list.toList())
         out << m.id;
     return out;
 }
@@ -92,18 +92,21 @@ private slots:
     void messageListOrdersAndDeduplicates() {
         MessageList list;
         QVERIFY(list.upsert(message("b", 20)).inserted);
-        QVERIFY(list.upsert(message("a", 10)).inserted);
+        Message local = message("a", 10);  // sent from here: not yet stamped by the service
+        local.status = Message::Status::Sending;
+        QVERIFY(list.upsert(local).inserted);
         QVERIFY(list.upsert(message("c", 30)).inserted);
         QVERIFY(list.upsert(message("a2", 10)).inserted);  // same time: by id
         QCOMPARE(ids(list), QStringList({"a", "a2", "b", "c"}));
         // Known id, same time: replaced in place.
         Message b = message("b", 20);
-        b.text = QStringLiteral("edited");
+        b.setText(QStringLiteral("edited"));
         const auto same = list.upsert(b);
         QVERIFY(!same.inserted);
         QCOMPARE(same.row, 2);
-        QCOMPARE(list.find("b")->text, QStringLiteral("edited"));
-        // Known id, new time (a local message the service stamped): moved.
+        QCOMPARE(list.find("b")->text(), QStringLiteral("edited"));
+        // Known id, new time (the local message the service stamped): moved.
+        QCOMPARE(list.indexOf("a", 40), 0);  // found although its time differs
         const auto moved = list.upsert(message("a", 40));
         QCOMPARE(moved.removedRow, 0);
         QCOMPARE(moved.row, 3);
@@ -114,6 +117,9 @@ private slots:
         QCOMPARE(list.removeOlderThan(31), 2);
         QCOMPARE(ids(list), QStringList({"a"}));
         QCOMPARE(list.indexOf("a"), 0);
+        // A delivered message keeps its time: a search at another time does not find it.
+        QCOMPARE(list.indexOf("a", 41), -1);
+        QCOMPARE(list.indexOf("a", 40), 0);
     }
 
     void customDataCopiesOnWrite() {
