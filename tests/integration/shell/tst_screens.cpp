@@ -1,0 +1,181 @@
+// The signed-in screens' state classes against the devserver: the home page's navigators,
+// the main page's tabs, the user center's theme button and the settings page.
+
+#include "harness.h"
+
+#include "app_routes.h"
+#include "channel_list_page_state.h"
+#include "home_page_args.h"
+#include "home_page_state.h"
+#include "navigator.h"
+#include "scope.h"
+#include "settings_page_state.h"
+#include "user.h"
+#include "user_center_state.h"
+
+#include "chat/korvi_chat_client.h"
+#include "chatkit/offline/sqlite_persistence_client.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<QObject> m_owner;
+    ScriptedDialogs *m_dialogs = nullptr;
+    Scope *m_top = nullptr;
+    std::unique_ptr<Navigator> m_navigator;
+    QPointer<KorviChatClient> m_client;
+
+    // A connected member, and the scope a screen under the home page sees.
+    Scope *signedIn(const QString &username, bool freshSignUp = false) {
+        const account::User user = account::User::fromJson(m_h->server.login(username));
+        m_client = m_h->makeChatClient(m_h->server.apiKey());
+        m_client->setParent(m_owner.get());
+        chatkit::User chatUser;
+        chatUser.id = user.streamUserId();
+        QCoro::waitFor(m_client->connectUser(chatUser, user.chatToken.value_or(QString())));
+        Scope::Services services;
+        services.chatClient = m_client;
+        services.freshSignUp = freshSignUp;
+        return new Scope(services, m_top, m_owner.get());
+    }
+
+private slots:
+    void init() {
+        m_h = std::make_unique<Harness>();
+        QString error;
+        QVERIFY2(m_h->start(&error), qPrintable(error));
+        m_owner = std::make_unique<QObject>();
+        m_dialogs = new ScriptedDialogs;
+        m_dialogs->setParent(m_owner.get());
+        Scope::Services services;
+        services.dialogs = m_dialogs;
+        services.secureStore = &m_h->store;
+        services.preferences = m_h->preferences.get();
+        m_top = new Scope(services, nullptr, m_owner.get());
+        m_navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_top);
+        m_top->setTopNavigator(m_navigator.get());
+    }
+    void cleanup() {
+        m_navigator.reset();
+        m_owner.reset();
+        m_h.reset();
+    }
+
+    void homeGoesBackInItsOwnNavigatorFirst() {
+        Scope *scope = signedIn(QStringLiteral("alice"));
+        m_navigator->pushNamed(QStringLiteral("/home"), QVariant::fromValue(HomePageArgs{scope->chatClient(), nullptr, {}}));
+        HomePageState home;
+        home.setRoute(m_navigator->current());
+        QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
+        QCOMPARE(home.scope()->chatClient(), scope->chatClient());
+        QVERIFY(!home.scope()->feedClient());      // the home page works without a feed client
+        QVERIFY(!home.scope()->freshSignUp());     // a missing flag counts as off
+        QCOMPARE(home.scope()->dialogs(), m_dialogs);  // the shell's services reach it
+
+        home.navigator()->pushNamed(QStringLiteral("/settings_page"));
+        QVERIFY(home.back());
+        QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
+        QCOMPARE(m_navigator->depth(), 1);
+        QVERIFY(!home.back());  // nothing left: the outer navigator has only the home page
+        QCOMPARE(m_navigator->current()->name(), QStringLiteral("/home"));
+    }
+
+    void mainPageTabsAndFreshSignUp() {
+        ChannelListPageState fresh;
+        fresh.setScope(signedIn(QStringLiteral("bob"), true));
+        QCOMPARE(fresh.currentTab(), ChannelListPageState::kChannels);
+        QVERIFY(fresh.signUpChecked());
+        fresh.setCurrentTab(ChannelListPageState::kUserCenter);
+        QVERIFY(!fresh.drawerAvailable());
+        fresh.setCurrentTab(7);  // out of range: ignored
+        QCOMPARE(fresh.currentTab(), ChannelListPageState::kUserCenter);
+
+        ChannelListPageState regular;
+        regular.setScope(signedIn(QStringLiteral("carol")));
+        QCOMPARE(regular.currentTab(), ChannelListPageState::kChats);
+        QVERIFY(regular.drawerAvailable());
+        QVERIFY(!regular.user()->staff());
+
+        ChannelListPageState staff;
+        staff.setScope(signedIn(QStringLiteral("support")));
+        QTRY_VERIFY(staff.user()->staff());
+    }
+
+    void themeButtonCycles() {
+        UserCenterState menu;
+        menu.setScope(signedIn(QStringLiteral("alice")));
+        m_h->preferences->setTheme(-1);
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            menu.cycleTheme();
+            seen << QString::number(menu.themeMode());
+        }
+        QCOMPARE(seen, QStringList({"0", "1", "-1"}));
+    }
+
+    void settingsFontSizeAndNotificationSwitch() {
+        m_h->preferences->setFontSize(16.5);
+        Scope *scope = signedIn(QStringLiteral("dave"));
+        QTRY_VERIFY(scope->chatClient()->allowNotificationLoaded());
+        SettingsPageState page;
+        page.setScope(scope);
+        QCOMPARE(page.fontSize(), 16.5);
+        QCOMPARE(page.fontSizeLabel(), QStringLiteral("Message Size: 16.5"));
+        page.previewFontSize(25);  // the slider stops at 20
+        QCOMPARE(page.fontSize(), 20.0);
+        QCOMPARE(m_h->preferences->fontSize(), 16.5);  // stored only when released
+        page.commitFontSize(9);
+        QCOMPARE(m_h->preferences->fontSize(), 10.0);
+
+        // A first run has the switch on. Switching off works; switching on needs a push
+        // registration this program does not have, so it fails and shows "off" again.
+        QVERIFY(page.notificationKnown());
+        QVERIFY(page.notification());
+        QCoro::waitFor(page.changeNotification(false));
+        QVERIFY(!page.notification());
+        QCOMPARE(m_h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("0"));
+        bool failed = false;
+        auto turnOn = [&]() -> QCoro::Task<> {
+            try {
+                co_await page.changeNotification(true);
+            } catch (const std::exception &) {
+                failed = true;
+            }
+        };
+        QCoro::waitFor(turnOn());
+        QVERIFY(failed);
+        QVERIFY(!page.notification());
+        QCOMPARE(m_h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("1"));
+    }
+
+    void clearCacheEmptiesTheLocalStore() {
+        QTemporaryDir dir;
+        chatkit::SqlitePersistenceClient cache(dir.path());
+        Scope *scope = signedIn(QStringLiteral("erin"));
+        scope->chatClient()->setPersistenceClient(&cache);
+        QCoro::waitFor(cache.connect(scope->chatClient()->currentUserId()));
+        SettingsPageState page;
+        page.setScope(scope);
+        QVERIFY(page.cacheAvailable());
+
+        m_dialogs->confirmAnswer = false;
+        QCoro::waitFor(page.doClearCache());
+        QCOMPARE(m_dialogs->asked.size(), 1);
+        m_dialogs->confirmAnswer = true;
+        QCoro::waitFor(page.doClearCache());
+        QCOMPARE(m_dialogs->asked.value(1),
+                 QStringLiteral("Clear Cache | Are you sure you want to clear local cache?\n | CLEAR CACHE | CANCEL"));
+        QCOMPARE(m_dialogs->asked.value(2),
+                 QStringLiteral("Clear Cache | Cache cleared. Please restart the app to take effect. | OK"));
+        QVERIFY(cache.isConnected());
+        QCOMPARE(cache.userId(), scope->chatClient()->currentUserId());
+        scope->chatClient()->setPersistenceClient(nullptr);
+    }
+};
+
+QTEST_MAIN(ScreensTest)
+#include "tst_screens.moc"
