@@ -216,7 +216,7 @@ qint64 AccountsModule::createAccount(const QString &username, const QString &ema
     }
     m_ctx.db.exec(QStringLiteral(
         "INSERT INTO accounts(user_id, username, email, phone, password_hash, firstname, lastname, role, created_at) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        "VALUES(?, ?, ?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?)"),
         {id, username, email, phone, password::hash(password), firstname, lastname, role, isoNow()});
     return id;
 }

@@ -138,6 +138,15 @@ private slots:
         QVERIFY2(m_server.start(&error), qPrintable(error));
     }
 
+    void registerWithoutNames() {
+        // First and last name are optional on the form; an account without them is made.
+        const account::User user = account::readUserResponse(settle(auth().registerAccount(
+            QStringLiteral("nameless"), QStringLiteral("nameless@x.test"), QStringLiteral("Secret#123"), QString(),
+            QString(), QStringLiteral("+14155559999"))));
+        QCOMPARE(user.username, std::optional<QString>(QStringLiteral("nameless")));
+        QCOMPARE(user.firstname, std::optional<QString>(QString()));
+    }
+
     void loginGivesTheRecordWithAllTokens() {
         const DemoUser alice = m_server.demoUser(QStringLiteral("alice"));
         takeRequests();
