@@ -191,21 +191,29 @@ QCoro::Task<QList<Member>> Channel::queryMembers(Json filter, Json sort, PageOpt
     co_return result.members;
 }
 
-QCoro::Task<> Channel::addMembers(QStringList userIds, std::optional<Message> systemMessage) {
-    requireId("addMembers");
-    Json body = {{"add_members", idArray(userIds)}};
+QCoro::Task<std::optional<ChannelUpdateResult>> Channel::changeMembers(const char *key, QStringList userIds,
+                                                                        std::optional<Message> systemMessage) {
+    requireId(key);
+    Json body = {{key, idArray(userIds)}};
     if (systemMessage)
         body["message"] = encode::messageRequest(*systemMessage);
     QPointer<Channel> self(this);
     const QByteArray answer = co_await m_client->api().post(path(), body);
     if (!self)
+        co_return std::nullopt;
+    ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
+    if (ChannelState *s = state(); s && result.channel)
+        s->applyChannelData(*result.channel);
+    co_return result;
+}
+
+QCoro::Task<> Channel::addMembers(QStringList userIds, std::optional<Message> systemMessage) {
+    const auto result = co_await changeMembers("add_members", userIds, std::move(systemMessage));
+    if (!result)
         co_return;
-    const ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
     if (ChannelState *s = state()) {
-        if (result.channel)
-            s->applyChannelData(*result.channel);
         QList<Member> added;
-        for (const Member &m : result.members)
+        for (const Member &m : result->members)
             if (userIds.contains(m.id()))
                 added.append(m);
         s->upsertMembers(added);
@@ -213,20 +221,10 @@ QCoro::Task<> Channel::addMembers(QStringList userIds, std::optional<Message> sy
 }
 
 QCoro::Task<> Channel::removeMembers(QStringList userIds, std::optional<Message> systemMessage) {
-    requireId("removeMembers");
-    Json body = {{"remove_members", idArray(userIds)}};
-    if (systemMessage)
-        body["message"] = encode::messageRequest(*systemMessage);
-    QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().post(path(), body);
-    if (!self)
-        co_return;
-    const ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
-    if (ChannelState *s = state()) {
-        if (result.channel)
-            s->applyChannelData(*result.channel);
-        s->removeMembers(userIds);
-    }
+    const auto result = co_await changeMembers("remove_members", userIds, std::move(systemMessage));
+    if (result)
+        if (ChannelState *s = state())
+            s->removeMembers(userIds);
 }
 
 QCoro::Task<> Channel::banMember(QString userId, BanOptions options) {
@@ -270,43 +268,41 @@ QCoro::Task<> Channel::removeShadowBan(QString userId) {
     co_await m_client->api().del(QStringLiteral("/moderation/ban"), query);
 }
 
+// Publishes the current user's new list of muted channels and this channel's flag.
+void Channel::noteMuted(bool muted, const QList<ChannelMute> &channelMutes) {
+    if (const auto &current = m_client->currentUser()) {
+        OwnUser me = *current;
+        me.channelMutes = channelMutes;
+        m_client->state()->setCurrentUser(std::move(me));
+    }
+    if (ChannelState *s = state())
+        s->setMuted(muted);
+}
+
 QCoro::Task<> Channel::mute(std::optional<qint64> expirationMs) {
     requireId("mute");
     Json body = {{"channel_cid", cid().toStdString()}};
     if (expirationMs)
         body["expiration"] = *expirationMs;
     QPointer<Channel> self(this);
-    QPointer<ChatClient> client(m_client);
     const QByteArray answer = co_await m_client->api().post(QStringLiteral("/moderation/mute/channel"), body);
-    if (!client)
+    if (!self || !m_client->currentUser())
         co_return;
-    if (auto own = client->decoder().ownUser(answer, "own_user"); own && client->currentUser()) {
-        OwnUser me = *client->currentUser();
-        me.channelMutes = own->channelMutes;
-        client->state()->setCurrentUser(std::move(me));
-    }
-    if (self)
-        if (ChannelState *s = state())
-            s->setMuted(true);
+    const auto own = m_client->decoder().ownUser(answer, "own_user");
+    noteMuted(true, own ? own->channelMutes : m_client->currentUser()->channelMutes);
 }
 
 QCoro::Task<> Channel::unmute() {
     requireId("unmute");
     QPointer<Channel> self(this);
-    QPointer<ChatClient> client(m_client);
     const QString id = cid();
     const Json requestBody = {{"channel_cid", id.toStdString()}};
     co_await m_client->api().post(QStringLiteral("/moderation/unmute/channel"), requestBody);
-    if (!client)
+    if (!self || !m_client->currentUser())
         co_return;
-    if (client->currentUser()) {
-        OwnUser me = *client->currentUser();
-        me.channelMutes.removeIf([&](const ChannelMute &m) { return m.cid == id; });
-        client->state()->setCurrentUser(std::move(me));
-    }
-    if (self)
-        if (ChannelState *s = state())
-            s->setMuted(false);
+    QList<ChannelMute> mutes = m_client->currentUser()->channelMutes;
+    mutes.removeIf([&](const ChannelMute &m) { return m.cid == id; });
+    noteMuted(false, mutes);
 }
 
 QCoro::Task<> Channel::deleteChannel() {

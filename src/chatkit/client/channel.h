@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace chatkit {
 
 class ChatClient;
@@ -128,6 +130,12 @@ private:
     QCoro::Task<Message> post(Message message, SendMessageOptions options);
     QCoro::Task<Message> applyMessageAnswer(QByteArray body);
     void putLocal(const Message &message);
+    void noteMuted(bool muted, const QList<ChannelMute> &channelMutes);
+    Message withReactions(const QString &messageId, const Message &answer,
+                          const std::function<void(QList<Reaction> &)> &editOwn);
+    // Adds ("add_members") or removes ("remove_members") members; none when closed meanwhile.
+    QCoro::Task<std::optional<ChannelUpdateResult>> changeMembers(const char *key, QStringList userIds,
+                                                                  std::optional<Message> systemMessage);
 
     ChatClient *m_client;
     QString m_type;

@@ -319,6 +319,21 @@ QCoro::Task<QList<Message>> Channel::getReplies(QString parentId, std::optional<
     co_return replies;
 }
 
+// The known message with the reactions of `answer` and its own reactions edited.
+Message Channel::withReactions(const QString &messageId, const Message &answer,
+                               const std::function<void(QList<Reaction> &)> &editOwn) {
+    ChannelState *s = state();
+    const Message *known = s ? s->findMessage(messageId) : nullptr;
+    if (!known)
+        return answer;
+    Message updated = *known;
+    MessageDetails &d = updated.editDetails();
+    d.takeReactionSummary(answer.details());
+    editOwn(d.ownReactions);
+    s->upsertMessage(updated);
+    return updated;
+}
+
 QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool enforceUnique) {
     Json body = {{"reaction", {{"type", type.toStdString()}}}};
     if (enforceUnique)
@@ -327,27 +342,20 @@ QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool
     const QByteArray answer = co_await m_client->api().post(messagePath(messageId, QStringLiteral("/reaction")), body);
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
-    Message message = m_client->decoder().message(answer);
-    if (ChannelState *s = state(); s && s->findMessage(messageId)) {
-        Message known = *s->findMessage(messageId);
-        MessageDetails &d = known.editDetails();
-        d.latestReactions = message.details().latestReactions;
-        d.reactionCounts = message.details().reactionCounts;
-        d.reactionScores = message.details().reactionScores;
+    Reaction own;
+    own.type = type;
+    own.messageId = messageId;
+    own.userId = m_client->currentUserId();
+    own.user = m_client->user(own.userId);
+    own.createdAt = nowTimestamp();
+    const auto editOwn = [&](QList<Reaction> &mine) {
         if (enforceUnique)
-            d.ownReactions.clear();
-        d.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
-        Reaction own;
-        own.type = type;
-        own.messageId = messageId;
-        own.userId = m_client->currentUserId();
-        own.user = m_client->user(own.userId);
-        own.createdAt = nowTimestamp();
-        d.ownReactions.append(own);
-        s->upsertMessage(known);
-        co_return known;
-    }
-    co_return message;
+            mine.clear();
+        mine.removeIf([&](const Reaction &r) { return r.type == type; });
+        mine.append(own);
+    };
+    const Message updated = withReactions(messageId, m_client->decoder().message(answer), editOwn);
+    co_return updated;
 }
 
 QCoro::Task<Message> Channel::deleteReaction(QString messageId, QString type) {
@@ -356,18 +364,9 @@ QCoro::Task<Message> Channel::deleteReaction(QString messageId, QString type) {
         co_await m_client->api().del(messagePath(messageId, QStringLiteral("/reaction/") + type));
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
-    Message message = m_client->decoder().message(answer);
-    if (ChannelState *s = state(); s && s->findMessage(messageId)) {
-        Message known = *s->findMessage(messageId);
-        MessageDetails &d = known.editDetails();
-        d.latestReactions = message.details().latestReactions;
-        d.reactionCounts = message.details().reactionCounts;
-        d.reactionScores = message.details().reactionScores;
-        d.ownReactions.removeIf([&](const Reaction &r) { return r.type == type; });
-        s->upsertMessage(known);
-        co_return known;
-    }
-    co_return message;
+    const auto editOwn = [&](QList<Reaction> &mine) { mine.removeIf([&](const Reaction &r) { return r.type == type; }); };
+    const Message updated = withReactions(messageId, m_client->decoder().message(answer), editOwn);
+    co_return updated;
 }
 
 QCoro::Task<> Channel::markRead() {

@@ -185,10 +185,7 @@ void ChannelState::onReaction(const Event &e) {
         return;
     Message updated = *known;
     MessageDetails &d = updated.editDetails();
-    const MessageDetails &fresh = e.message->details();
-    d.latestReactions = fresh.latestReactions;
-    d.reactionCounts = fresh.reactionCounts;
-    d.reactionScores = fresh.reactionScores;
+    d.takeReactionSummary(e.message->details());
     if (e.reaction && e.user && e.user->id == currentUserId()) {
         const Reaction &r = *e.reaction;
         if (e.type == EventType::ReactionDeleted)

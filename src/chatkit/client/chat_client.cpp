@@ -321,6 +321,7 @@ QCoro::Task<> ChatClient::disconnectUser() {
     if (m_offlineWriter)
         m_offlineWriter->flush();
     forgetChannels();
+    m_outbox.clear();  // the store keeps them for this user's next session
     m_state->setCurrentUser(std::nullopt);
     m_api->setUser({}, {});
     m_token.clear();

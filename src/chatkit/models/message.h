@@ -42,6 +42,13 @@ struct MessageDetails {
     CustomData i18n;  // translations: {"language": "en", "fr_text": ...}
     bool mentionedHere = false;
     bool mentionedChannel = false;
+
+    // Takes the reactions summary (latest, counts, scores) of a fresher copy.
+    void takeReactionSummary(const MessageDetails &fresher) {
+        latestReactions = fresher.latestReactions;
+        reactionCounts = fresher.reactionCounts;
+        reactionScores = fresher.reactionScores;
+    }
 };
 
 struct Message {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 struct ChatLogin {
     QString userId;  // the chat user id (the account's decimal userId)
@@ -37,6 +38,11 @@ public:
         }
         m_logins.insert(username, login);
         return login;
+    }
+
+    // alice, bob and carol, signed in.
+    std::tuple<ChatLogin, ChatLogin, ChatLogin> trio() {
+        return {login(QStringLiteral("alice")), login(QStringLiteral("bob")), login(QStringLiteral("carol"))};
     }
 
     chatkit::ChatClientOptions options() const {
@@ -88,6 +94,12 @@ private:
     DevServerFixture m_server;
     QHash<QString, ChatLogin> m_logins;
 };
+
+inline chatkit::Message textMessage(const QString &text) {
+    chatkit::Message m;
+    m.setText(text);
+    return m;
+}
 
 // A unique id for channels made by one test run.
 inline QString uniqueId(const QString &prefix) {

@@ -15,11 +15,6 @@ using namespace chatkit;
 using testing::syncWait;
 
 namespace {
-Message text(const QString &t) {
-    Message m;
-    m.setText(t);
-    return m;
-}
 // A real PNG (the service checks images); `noise` makes it big.
 QByteArray png(int side, bool noise = false) {
     QImage image(side, side, QImage::Format_RGB32);
@@ -64,9 +59,7 @@ private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        a = server.login(QStringLiteral("alice"));
-        b = server.login(QStringLiteral("bob"));
-        c = server.login(QStringLiteral("carol"));
+        std::tie(a, b, c) = server.trio();
         alice = server.connected(QStringLiteral("alice"));
     }
 
@@ -217,7 +210,7 @@ private slots:
     void messagesThreadsPinsAndReactions() {
         Channel *channel = newChannel({b.userId});
         ChannelState *s = channel->state();
-        const Message sent = syncWait(channel->sendMessage(text(QStringLiteral("hello"))));
+        const Message sent = syncWait(channel->sendMessage(textMessage(QStringLiteral("hello"))));
         QVERIFY(sent.id.startsWith(a.userId + QLatin1Char('-')));
         QCOMPARE(s->messages().size(), 1);
         QCOMPARE(s->lastMessage()->status, Message::Status::Sent);
@@ -240,7 +233,7 @@ private slots:
         syncWait(channel->deleteReaction(sent.id, QStringLiteral("like")));
         QTRY_COMPARE(s->messages().find(sent.id)->details().reactionCounts.value(QStringLiteral("like")), 0);
 
-        Message reply = text(QStringLiteral("in the thread"));
+        Message reply = textMessage(QStringLiteral("in the thread"));
         reply.parentId = sent.id;
         syncWait(channel->sendMessage(reply));
         QCOMPARE(s->messages().size(), 1);  // the reply stays in its thread
@@ -251,14 +244,14 @@ private slots:
 
         syncWait(channel->deleteMessage(sent.id));
         QVERIFY(s->messages().find(sent.id)->isDeleted());
-        const Message other = syncWait(channel->sendMessage(text(QStringLiteral("to go"))));
+        const Message other = syncWait(channel->sendMessage(textMessage(QStringLiteral("to go"))));
         syncWait(channel->deleteMessage(other.id, true));
         QVERIFY(!s->messages().contains(other.id));
     }
 
     void retriedSendNeverDuplicates() {
         Channel *channel = newChannel({});
-        Message m = text(QStringLiteral("once"));
+        Message m = textMessage(QStringLiteral("once"));
         m.id = a.userId + QStringLiteral("-fixed-") + uniqueId("m");
         syncWait(channel->sendMessage(m));
         const Message again = syncWait(channel->sendMessage(m));  // the service already has it
@@ -279,7 +272,7 @@ private slots:
             for (const Attachment &x : s->messages().at(row).attachments)
                 maxSeen = std::max(maxSeen, x.bytesSent);
         });
-        Message m = text(QStringLiteral("a picture"));
+        Message m = textMessage(QStringLiteral("a picture"));
         m.attachments = {imageFile(picture)};
         const Message sent = syncWait(channel->sendMessage(m));
         QCOMPARE(sent.attachments.size(), 1);
@@ -288,7 +281,7 @@ private slots:
 
         // A failing upload leaves the message failed; retrying the attachment sends it.
         server.failRest(1, QStringLiteral("/channels/messaging/%1/image").arg(channel->id()));
-        Message second = text(QStringLiteral("second picture"));
+        Message second = textMessage(QStringLiteral("second picture"));
         second.attachments = {imageFile(picture, QStringLiteral("two.png"))};
         QVERIFY_THROWS_EXCEPTION(ChatError, syncWait(channel->sendMessage(second)));
         const Message failed = s->messages().at(s->messages().size() - 1);
@@ -299,7 +292,7 @@ private slots:
         QCOMPARE(s->messages().find(failed.id)->status, Message::Status::Sent);
 
         // A cancelled upload fails the same way.
-        Message third = text(QStringLiteral("never mind"));
+        Message third = textMessage(QStringLiteral("never mind"));
         third.attachments = {imageFile(png(1200, true), QStringLiteral("big.png"))};
         auto sending = channel->sendMessage(third);
         const Message pending = s->messages().at(s->messages().size() - 1);
@@ -340,7 +333,7 @@ private slots:
     void searchAcrossChannels() {
         Channel *channel = newChannel({b.userId});
         const QString needle = uniqueId("needle");
-        syncWait(channel->sendMessage(text(QStringLiteral("the %1 is here").arg(needle))));
+        syncWait(channel->sendMessage(textMessage(QStringLiteral("the %1 is here").arg(needle))));
         const SearchPage page =
             syncWait(alice->search(Json{{"members", {{"$in", {a.userId.toStdString()}}}}}, needle, {}, SearchOptions{5, {}, Json::array(), {}}));
         QCOMPARE(page.results.size(), 1);

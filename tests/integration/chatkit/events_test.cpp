@@ -13,11 +13,6 @@ using namespace chatkit;
 using testing::syncWait;
 
 namespace {
-Message text(const QString &t) {
-    Message m;
-    m.setText(t);
-    return m;
-}
 QStringList ids(const ChannelState *s) {
     QStringList out;
     for (const Message &m : s->messages().toList())
@@ -47,7 +42,7 @@ class EventsTest : public QObject {
     QStringList sendAll(Channel *channel, int count, const QString &label) {
         QStringList sent;
         for (int i = 0; i < count; ++i)
-            sent << syncWait(channel->sendMessage(text(QStringLiteral("%1 %2").arg(label).arg(i)))).id;
+            sent << syncWait(channel->sendMessage(textMessage(QStringLiteral("%1 %2").arg(label).arg(i)))).id;
         return sent;
     }
 
@@ -55,9 +50,7 @@ private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        a = server.login(QStringLiteral("alice"));
-        b = server.login(QStringLiteral("bob"));
-        c = server.login(QStringLiteral("carol"));
+        std::tie(a, b, c) = server.trio();
         alice = server.connected(QStringLiteral("alice"));
         bob = server.connected(QStringLiteral("bob"));
     }
@@ -151,7 +144,7 @@ private slots:
         auto [mine, theirs] = sharedChannel();
         server.failRest(1, QStringLiteral("/channels/messaging/%1/message").arg(mine->id()));
         try {
-            syncWait(mine->sendMessage(text(QStringLiteral("try me"))));
+            syncWait(mine->sendMessage(textMessage(QStringLiteral("try me"))));
             QFAIL("the first attempt should fail");
         } catch (const ChatError &e) {
             QVERIFY(e.isRetryable());

@@ -15,11 +15,6 @@ using namespace chatkit;
 using testing::syncWait;
 
 namespace {
-Message text(const QString &t) {
-    Message m;
-    m.setText(t);
-    return m;
-}
 QStringList order(const ChannelListController &list) {
     QStringList out;
     for (Channel *c : list.channels())
@@ -49,9 +44,7 @@ private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        a = server.login(QStringLiteral("alice"));
-        b = server.login(QStringLiteral("bob"));
-        c = server.login(QStringLiteral("carol"));
+        std::tie(a, b, c) = server.trio();
         alice = server.connected(QStringLiteral("alice"));
     }
     void init() { server.clearFaults(); }
@@ -71,7 +64,7 @@ private slots:
         QVERIFY(!list.hasMore());
 
         Channel *last = list.channelAt(31);
-        syncWait(last->sendMessage(text(QStringLiteral("to the top"))));
+        syncWait(last->sendMessage(textMessage(QStringLiteral("to the top"))));
         QTRY_COMPARE(list.channelAt(0), last);
 
         // Bob adds alice to a channel of the suite: it comes in at the top.
@@ -102,7 +95,7 @@ private slots:
         Channel *channel = make(*alice, uniqueId("suite"), {a.userId});
         const QString needle = uniqueId("needle");
         for (int i = 0; i < 8; ++i)
-            syncWait(channel->sendMessage(text(QStringLiteral("%1 number %2").arg(needle).arg(i))));
+            syncWait(channel->sendMessage(textMessage(QStringLiteral("%1 number %2").arg(needle).arg(i))));
         MessageSearchController search(alice.get(), Json{{"members", {{"$in", {a.userId.toStdString()}}}}});
         search.setPageSize(5);
         search.setSort(Json::array({{{"field", "created_at"}, {"direction", -1}}}));
@@ -185,7 +178,7 @@ private slots:
             Channel *mine = first->channel(QStringLiteral("messaging"), channel->id());
             syncWait(mine->watch());
             server.failRest(1, QStringLiteral("/channels/messaging/%1/message").arg(channel->id()), 503);
-            QVERIFY_THROWS_EXCEPTION(ChatError, syncWait(mine->sendMessage(text(QStringLiteral("later")))));
+            QVERIFY_THROWS_EXCEPTION(ChatError, syncWait(mine->sendMessage(textMessage(QStringLiteral("later")))));
             pendingId = mine->state()->lastMessage()->id;
             syncWait(first->disconnectUser());
         }
