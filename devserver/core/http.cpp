@@ -17,12 +17,17 @@ QString HttpRequest::queryValue(const QString &key) const {
 }
 
 QStringList HttpRequest::queryList(const QString &key) const {
+    // Keys are compared decoded: clients send "k[]" as is or percent-encoded ("k%5B%5D").
+    const QString bracketed = key + QStringLiteral("[]");
     QStringList out;
-    for (const auto &value : query.allQueryItemValues(key + QStringLiteral("[]"), QUrl::FullyEncoded))
-        out << decodeComponent(value);
-    for (const auto &value : query.allQueryItemValues(key, QUrl::FullyEncoded))
-        for (const auto &piece : decodeComponent(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            out << piece;
+    for (const auto &[rawKey, rawValue] : query.queryItems(QUrl::FullyEncoded)) {
+        const QString name = decodeComponent(rawKey);
+        const QString value = decodeComponent(rawValue);
+        if (name == bracketed)
+            out << value;
+        else if (name == key)
+            out << value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
     return out;
 }
 

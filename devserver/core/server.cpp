@@ -87,6 +87,9 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     if (request.value("upgrade").toLower() == "websocket")
         return true;
 
+    // Answers go out in several writes; without this, Nagle's algorithm and the peer's
+    // delayed acknowledgement hold each answer back for tens of milliseconds.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     HttpRequest req = toRequest(request);
     QPointer<QTcpSocket> guard(socket);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
