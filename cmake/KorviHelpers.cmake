@@ -67,11 +67,13 @@ function(korvi_qml_module target uri)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   file(GLOB_RECURSE qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS *.qml)
   file(GLOB_RECURSE assets RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS assets/*)
+  string(REPLACE "." "/" uri_path ${uri})
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
     URI ${uri}
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
     SOURCES ${sources}
     QML_FILES ${qml}
     RESOURCES ${assets}

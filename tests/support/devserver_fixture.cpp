@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 QString devServerBinary() {
     return qEnvironmentVariable("KORVI_DEVSERVER");
 }
@@ -34,6 +37,8 @@ bool DevServerFixture::start(QString *error) {
         return failWith(QStringLiteral("KORVI_DEVSERVER is not set"));
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(binary);
+    // The server ends with the test process, even when the test crashes.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
                                         QStringLiteral("--test-endpoints")} + m_args);
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
