@@ -69,11 +69,11 @@ private slots:
         const auto &event = all.back();
         const auto &exception = event["exception"]["values"][0];
         QVERIFY(QString::fromStdString(exception["type"]).contains(QStringLiteral("Boom")));
-        QCOMPARE(exception["value"], "login went wrong");
+        QCOMPARE(QString::fromStdString(exception["value"].get<std::string>()), QStringLiteral("login went wrong"));
         QVERIFY(!exception["stacktrace"]["frames"].empty());
-        QCOMPARE(event["extra"]["page"], "login");
-        QCOMPARE(event["tags"]["page"], "login");
-        QCOMPARE(event["release"], "korvi@test");
+        QCOMPARE(QString::fromStdString(event["extra"]["page"].get<std::string>()), QStringLiteral("login"));
+        QCOMPARE(QString::fromStdString(event["tags"]["page"].get<std::string>()), QStringLiteral("login"));
+        QCOMPARE(QString::fromStdString(event["release"].get<std::string>()), QStringLiteral("korvi@test"));
     }
 
     void sampledOutEventsAreNotKept() {
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(online.pendingCount(), 1);
         QCoro::waitFor(online.flush());
         QCOMPARE(online.pendingCount(), 0);
-        QCOMPARE(events(m_server).back()["exception"]["values"][0]["value"], "kept for later");
+        QCOMPARE(QString::fromStdString(events(m_server).back()["exception"]["values"][0]["value"].get<std::string>()), QStringLiteral("kept for later"));
     }
 
     void refusedReportsAreNotResent() {
