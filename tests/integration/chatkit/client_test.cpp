@@ -124,6 +124,28 @@ private slots:
         QCOMPARE(client->connectionState(), ChatClient::ConnectionState::Disconnected);
     }
 
+    void silentServiceTimesOutThenTheClientKeepsTrying() {
+        // The first frame (the health check) never comes: the connect time-out ends the
+        // call; the client goes on connecting and gets through once the service answers.
+        server.call("POST", QStringLiteral("/_test/chat/frames"),
+                    {{"user_id", c.userId.toStdString()}, {"count", 1}, {"mode", "drop"}});
+        ChatClientOptions options = server.options();
+        options.connectTimeout = std::chrono::milliseconds(800);
+        ChatClient client(server.fixture().apiKey(), options);
+        User user;
+        user.id = c.userId;
+        try {
+            syncWait(client.connectUser(user, c.token));
+            QFAIL("the connect should time out");
+        } catch (const ChatError &e) {
+            QCOMPARE(e.kind(), ChatError::Kind::Timeout);
+            QVERIFY(e.isRetryable());
+        }
+        QCOMPARE(client.currentUserId(), c.userId);  // still the user, while reconnecting
+        QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+        syncWait(client.disconnectUser());
+    }
+
     void tokenOfAnotherUserIsRefusedHere() {
         auto client = server.client();
         User user;
