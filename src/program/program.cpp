@@ -13,6 +13,7 @@
 
 #include "chat/korvi_chat_client.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
+#include "chatkit/qml/qml_types.h"
 #include "feed/korvi_feed_client.h"
 
 #include <QCoroTask>
@@ -150,6 +151,7 @@ platform::Preferences *Program::preferences() const {
 }
 
 void prepareQmlEngine(QQmlApplicationEngine &engine) {
+    chatkit::registerQmlTypes();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }

@@ -3,6 +3,7 @@
 
 
 #include <QLoggingCategory>
+#include <QQmlEngine>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcNavigator, "korvi.navigator")
@@ -27,6 +28,8 @@ std::unique_ptr<PageRoute> Navigator::make(const QString &name, const QVariant &
         return nullptr;
     }
     route->m_navigator = this;
+    // The navigator owns its routes; views that get one from routeAt() must not take it.
+    QQmlEngine::setObjectOwnership(route.get(), QQmlEngine::CppOwnership);
     return route;
 }
 
