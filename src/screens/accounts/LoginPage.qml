@@ -110,11 +110,9 @@ Page {
                 text: AppLocalizations.login
                 onClicked: state.login()
             }
-            Button {
+            OutlinedButton {
                 Layout.fillWidth: true
                 text: AppLocalizations.signup
-                flat: false
-                Material.background: "transparent"
                 onClicked: state.signUp()
             }
             Label {
