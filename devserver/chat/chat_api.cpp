@@ -100,7 +100,7 @@ void Api::route(const QByteArray &method, const QString &pattern, Handler handle
             Json result = handler(call);
             if (!result.is_object())
                 result = Json::object();
-            result["duration"] = duration(timer.nsecsElapsed());
+            appendKey(result, "duration", duration(timer.nsecsElapsed()));
             return HttpResponse::json(okStatus, result);
         } catch (const ChatError &error) {
             return errorResponse(error);

@@ -267,10 +267,10 @@ Json Render::reaction(const ReactionRow &r) const {
     return out;
 }
 
-void Render::addReactions(Json &out, const MessageRow &m, const QString &viewer) const {
+void Render::addReactions(Json &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const {
     Json latest = Json::array(), own = Json::array(), counts = Json::object(), scores = Json::object(),
          groups = Json::object();
-    for (const ReactionRow &r : m_store.reactions(m.id)) {
+    for (const ReactionRow &r : reactions) {
         const std::string type = s(r.type);
         if (latest.size() < 10)
             latest.push_back(reaction(r));
@@ -288,40 +288,61 @@ void Render::addReactions(Json &out, const MessageRow &m, const QString &viewer)
             g["last_reaction_at"] = s(r.createdAt);
         g["first_reaction_at"] = s(r.createdAt);
     }
-    out["latest_reactions"] = latest;
-    out["own_reactions"] = own;
-    out["reaction_counts"] = counts;
-    out["reaction_scores"] = scores;
-    out["reaction_groups"] = groups;
+    out["latest_reactions"] = std::move(latest);
+    out["own_reactions"] = std::move(own);
+    out["reaction_counts"] = std::move(counts);
+    out["reaction_scores"] = std::move(scores);
+    out["reaction_groups"] = std::move(groups);
 }
 
 Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote) const {
+    return message(m, viewer, withQuote, m_store.reactions(m.id));
+}
+
+Json Render::messages(const std::vector<MessageRow> &rows, const QString &viewer) const {
+    QStringList ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const MessageRow &m : rows)
+        ids << m.id;
+    const auto reactions = m_store.reactionsOf(ids);
+    static const std::vector<ReactionRow> kNone;
+    Json out = Json::array();
+    for (const MessageRow &m : rows) {
+        const auto it = reactions.constFind(m.id);
+        out.push_back(message(m, viewer, true, it == reactions.cend() ? kNone : *it));
+    }
+    return out;
+}
+
+Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote,
+                     const std::vector<ReactionRow> &reactions) const {
     Json mentioned = Json::array();
     for (const Json &id : m.mentionedUsers)
         if (id.is_string())
             mentioned.push_back(user(QString::fromStdString(id.get<std::string>())));
-    Json out{{"id", s(m.id)},
-             {"text", s(m.text)},
-             {"html", s(renderHtml(m.text))},
-             {"type", s(m.type)},
-             {"user", user(m.userId)},
-             {"cid", s(m.cid)},
-             {"attachments", servedAttachments(m.attachments, m_server.baseUrl())},
-             {"mentioned_users", mentioned},
-             {"mentioned_channel", false},
-             {"mentioned_here", false},
-             {"reply_count", m.replyCount},
-             {"deleted_reply_count", m.deletedReplyCount},
-             {"pinned", m.pinned},
-             {"pinned_at", optionalTime(m.pinnedAt)},
-             {"pinned_by", m.pinnedBy.isEmpty() ? Json(nullptr) : user(m.pinnedBy)},
-             {"pin_expires", optionalTime(m.pinExpires)},
-             {"silent", m.silent},
-             {"shadowed", m.shadowed && viewer != m.userId},
-             {"restricted_visibility", Json::array()},
-             {"created_at", s(m.createdAt)},
-             {"updated_at", s(m.updatedAt)}};
-    addReactions(out, m, viewer);
+    Json out = objectWithRoom(36);
+    out["id"] = s(m.id);
+    out["text"] = s(m.text);
+    out["html"] = s(renderHtml(m.text));
+    out["type"] = s(m.type);
+    out["user"] = user(m.userId);
+    out["cid"] = s(m.cid);
+    out["attachments"] = servedAttachments(m.attachments, m_server.baseUrl());
+    out["mentioned_users"] = std::move(mentioned);
+    out["mentioned_channel"] = false;
+    out["mentioned_here"] = false;
+    out["reply_count"] = m.replyCount;
+    out["deleted_reply_count"] = m.deletedReplyCount;
+    out["pinned"] = m.pinned;
+    out["pinned_at"] = optionalTime(m.pinnedAt);
+    out["pinned_by"] = m.pinnedBy.isEmpty() ? Json(nullptr) : user(m.pinnedBy);
+    out["pin_expires"] = optionalTime(m.pinExpires);
+    out["silent"] = m.silent;
+    out["shadowed"] = m.shadowed && viewer != m.userId;
+    out["restricted_visibility"] = Json::array();
+    out["created_at"] = s(m.createdAt);
+    out["updated_at"] = s(m.updatedAt);
+    addReactions(out, reactions, viewer);
     if (!m.parentId.isEmpty()) {
         out["parent_id"] = s(m.parentId);
         out["show_in_channel"] = m.showInChannel;
@@ -330,7 +351,7 @@ Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote)
         Json participants = Json::array();
         for (const QString &id : m_store.threadParticipants(m.id))
             participants.push_back(user(id));
-        out["thread_participants"] = participants;
+        out["thread_participants"] = std::move(participants);
     }
     if (!m.deletedAt.isEmpty())
         out["deleted_at"] = s(m.deletedAt);
@@ -370,13 +391,13 @@ Json Render::channelState(const ChannelRow &c, const UserRow &viewer, const Stat
     QString notBefore = c.truncatedAt;
     if (own && own->hideMessagesBefore > notBefore)
         notBefore = own->hideMessagesBefore;
-    Json messages = Json::array();
-    for (const MessageRow &m : m_store.channelMessages(c.cid, options.messages, notBefore))
-        messages.push_back(message(m, viewer.id));
-    Json pinned = Json::array();
-    for (const MessageRow &m : m_store.pinnedMessages(c.cid, 10))
-        if (notBefore.isEmpty() || m.createdAt > notBefore)
-            pinned.push_back(message(m, viewer.id));
+    Json messages = this->messages(m_store.channelMessages(c.cid, options.messages, notBefore), viewer.id);
+    std::vector<MessageRow> pinnedRows = m_store.pinnedMessages(c.cid, 10);
+    if (!notBefore.isEmpty())
+        pinnedRows.erase(std::remove_if(pinnedRows.begin(), pinnedRows.end(),
+                                        [&](const MessageRow &m) { return m.createdAt <= notBefore; }),
+                         pinnedRows.end());
+    Json pinned = this->messages(pinnedRows, viewer.id);
     const auto &all = m_store.members(c.cid);
     Json members = Json::array();
     for (int i = options.membersOffset; i < int(all.size()) && int(members.size()) < options.membersLimit; ++i)
@@ -389,17 +410,18 @@ Json Render::channelState(const ChannelRow &c, const UserRow &viewer, const Stat
     for (const QString &id : watcherIds)
         if (int(watchers.size()) < options.watchersLimit)
             watchers.push_back(user(id));
-    Json out{{"channel", channel(c, viewer)},
-             {"messages", messages},
-             {"pinned_messages", pinned},
-             {"members", members},
-             {"read", reads},
-             {"watcher_count", qint64(watcherIds.size())},
-             {"watchers", watchers},
-             {"hidden", own && own->hidden},
-             {"threads", Json::array()},
-             {"pending_messages", Json::array()},
-             {"active_live_locations", Json::array()}};
+    Json out = objectWithRoom(14);
+    out["channel"] = channel(c, viewer);
+    out["messages"] = std::move(messages);
+    out["pinned_messages"] = std::move(pinned);
+    out["members"] = std::move(members);
+    out["read"] = std::move(reads);
+    out["watcher_count"] = qint64(watcherIds.size());
+    out["watchers"] = std::move(watchers);
+    out["hidden"] = own && own->hidden;
+    out["threads"] = Json::array();
+    out["pending_messages"] = Json::array();
+    out["active_live_locations"] = Json::array();
     if (own) {
         out["membership"] = member(*own);
         if (!own->hideMessagesBefore.isEmpty())

@@ -33,6 +33,8 @@ public:
     Json read(const MemberRow &member) const;
     // viewer: the reader; empty for an event, where own_reactions is always empty.
     Json message(const MessageRow &message, const QString &viewer, bool withQuote = true) const;
+    // A page of messages, their reactions read in one go.
+    Json messages(const std::vector<MessageRow> &messages, const QString &viewer) const;
     Json reaction(const ReactionRow &reaction) const;
     Json channelMute(const Mute &mute) const;
     Json userMute(const Mute &mute) const;
@@ -48,7 +50,9 @@ public:
 
 private:
     static void flatten(Json &out, const Json &custom);
-    void addReactions(Json &out, const MessageRow &message, const QString &viewer) const;
+    Json message(const MessageRow &message, const QString &viewer, bool withQuote,
+                 const std::vector<ReactionRow> &reactions) const;
+    void addReactions(Json &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const;
 
     Store &m_store;
     const Sockets &m_sockets;

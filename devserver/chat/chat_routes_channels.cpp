@@ -79,7 +79,7 @@ Json queryChannelsCall(Call &call, Api &api) {
             followMembers(service, connection, channel->cid);
         channels.push_back(service.render().channelState(*channel, call.user, options));
     }
-    return Json{{"channels", channels}};
+    return Json{{"channels", std::move(channels)}};
 }
 
 QList<QPair<QString, QString>> roleChanges(const Json &body) {
@@ -194,8 +194,8 @@ Json unreadCall(Call &call, Api &api) {
         types.push_back({{"channel_type", it.key().toStdString()}, {"channel_count", it->first}, {"unread_count", it->second}});
     const Render::Totals totals = service.render().totals(call.user.id);
     return Json{{"total_unread_count", totals.messages}, {"total_unread_threads_count", 0},
-                {"total_unread_count_by_team", Json::object()}, {"channels", channels},
-                {"channel_type", types}, {"threads", Json::array()}};
+                {"total_unread_count_by_team", Json::object()}, {"channels", std::move(channels)},
+                {"channel_type", std::move(types)}, {"threads", Json::array()}};
 }
 
 Json syncCall(Call &call, Api &api) {
@@ -286,10 +286,7 @@ void addChannelRoutes(Api &api) {
         const QString cid = cidOf(call);
         service.requireReadable(call.user, service.requireChannel(cid));
         const int limit = boundedInt(call.payload(), "limit", 25, 300, "limit");
-        Json messages = Json::array();
-        for (const MessageRow &m : service.store().pinnedMessages(cid, limit))
-            messages.push_back(service.render().message(m, call.user.id));
-        return Json{{"messages", messages}};
+        return Json{{"messages", service.render().messages(service.store().pinnedMessages(cid, limit), call.user.id)}};
     });
     api.route("GET", QStringLiteral("/members"), [&api](Call &call) { return membersCall(call, api); });
     api.route("GET", QStringLiteral("/unread"), [&api](Call &call) { return unreadCall(call, api); });

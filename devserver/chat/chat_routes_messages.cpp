@@ -79,12 +79,10 @@ void addMessageRoutes(Api &api) {
         if (sort.is_discarded())
             throwInput(QStringLiteral("GetReplies failed with error: \"sort must be a JSON array\""));
         const auto order = parseSort(sort);
-        Json messages = Json::array();
-        for (const MessageRow &m : service.store().replies(parent.id, repliesPage(call)))
-            messages.push_back(service.render().message(m, call.user.id));
+        Json messages = service.render().messages(service.store().replies(parent.id, repliesPage(call)), call.user.id);
         if (!order.empty() && order.front().field == "created_at" && order.front().direction < 0)
             std::reverse(messages.begin(), messages.end());
-        return Json{{"messages", messages}};
+        return Json{{"messages", std::move(messages)}};
     });
     api.route("POST", kMessage + QStringLiteral("/reaction"), [&service](Call &call) {
         const Json reaction = optObject(call.body, "reaction");

@@ -88,9 +88,9 @@ Json search(Call &call, ChatService &service) {
         const MessageRow &m = hits[size_t(i)].message;
         Json message = service.render().message(m, call.user.id);
         message["channel"] = service.render().channel(service.requireChannel(m.cid), call.user);
-        results.push_back({{"message", message}});
+        results.push_back({{"message", std::move(message)}});
     }
-    Json out{{"results", results}};
+    Json out{{"results", std::move(results)}};
     if (offset + limit < int(hits.size()))
         out["next"] = cursorFor(offset + limit).toStdString();
     if (offset > 0)

@@ -44,7 +44,7 @@ Json queryUsersCall(Call &call, ChatService &service) {
     }
     if (presence && connection)
         service.sockets().followPresence(connection, ids);
-    return Json{{"users", users}};
+    return Json{{"users", std::move(users)}};
 }
 
 Json partialUpdateUsersCall(Call &call, ChatService &service) {

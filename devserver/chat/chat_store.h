@@ -77,6 +77,8 @@ public:
 
     // Reactions
     std::vector<ReactionRow> reactions(const QString &messageId, int limit = -1, int offset = 0);
+    // Every reaction of these messages, newest first, by message id: one query for a page.
+    QHash<QString, std::vector<ReactionRow>> reactionsOf(const QStringList &messageIds);
     std::vector<ReactionRow> reactionsBy(const QString &messageId, const QString &userId);
     void saveReaction(const ReactionRow &reaction);
     void removeReaction(const QString &messageId, const QString &userId, const QString &type);
@@ -97,7 +99,7 @@ private:
     void migrate();
     void load();
     static MessageRow readMessage(const QSqlQuery &q);
-    std::vector<MessageRow> readMessages(QSqlQuery q);
+    std::vector<MessageRow> selectMessages(const QString &sql, const QVariantList &binds);
     struct MessageKey {
         QString createdAt;
         qint64 seq;

@@ -38,10 +38,9 @@ MessageRow Store::readMessage(const QSqlQuery &q) {
     return m;
 }
 
-std::vector<MessageRow> Store::readMessages(QSqlQuery q) {
+std::vector<MessageRow> Store::selectMessages(const QString &sql, const QVariantList &binds) {
     std::vector<MessageRow> out;
-    while (q.next())
-        out.push_back(readMessage(q));
+    m_db.each(sql, binds, [&](const QSqlQuery &q) { out.push_back(readMessage(q)); });
     return out;
 }
 
@@ -105,8 +104,8 @@ std::vector<MessageRow> Store::page(const QString &where, QVariantList binds, co
         QVariantList all = binds;
         all.append(more);
         all.append(limit);
-        auto rows = readMessages(m_db.exec(select + extra + (newestFirst ? QStringLiteral(" ORDER BY created_at DESC, seq DESC LIMIT ?")
-                                                                         : QStringLiteral(" ORDER BY created_at ASC, seq ASC LIMIT ?")), all));
+        auto rows = selectMessages(select + extra + (newestFirst ? QStringLiteral(" ORDER BY created_at DESC, seq DESC LIMIT ?")
+                                                                 : QStringLiteral(" ORDER BY created_at ASC, seq ASC LIMIT ?")), all);
         if (newestFirst)
             std::reverse(rows.begin(), rows.end());
         return rows;
@@ -165,9 +164,9 @@ std::vector<MessageRow> Store::replies(const QString &parentId, const MessagePag
 }
 
 std::vector<MessageRow> Store::pinnedMessages(const QString &cid, int limit) {
-    auto rows = readMessages(m_db.exec(
+    auto rows = selectMessages(
         QStringLiteral("SELECT %1 FROM chat_messages WHERE cid = ? AND pinned = 1 AND type <> 'deleted' ORDER BY pinned_at DESC LIMIT ?")
-            .arg(QLatin1String(kMessageColumns)), {cid, limit * 2}));
+            .arg(QLatin1String(kMessageColumns)), {cid, limit * 2});
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const MessageRow &m) { return expired(m.pinExpires); }), rows.end());
     if (int(rows.size()) > limit)
         rows.resize(limit);
@@ -178,9 +177,9 @@ std::vector<MessageRow> Store::searchableMessages(const QStringList &cids) {
     std::vector<MessageRow> out;
     for (const QString &cid : cids) {
         const ChannelRow *c = channel(cid);
-        auto rows = readMessages(m_db.exec(
+        auto rows = selectMessages(
             QStringLiteral("SELECT %1 FROM chat_messages WHERE cid = ? AND type NOT IN ('deleted', 'system') AND created_at > ?")
-                .arg(QLatin1String(kMessageColumns)), {cid, text(c ? c->truncatedAt : QString())}));
+                .arg(QLatin1String(kMessageColumns)), {cid, text(c ? c->truncatedAt : QString())});
         std::move(rows.begin(), rows.end(), std::back_inserter(out));
     }
     return out;
@@ -222,33 +221,46 @@ void Store::truncate(const QString &cid, const QString &before, bool hard) {
 // ---- reactions
 
 namespace {
-std::vector<ReactionRow> readReactions(QSqlQuery q) {
+std::vector<ReactionRow> selectReactions(Database &db, const QString &where, const QVariantList &binds) {
     std::vector<ReactionRow> out;
-    while (q.next()) {
-        ReactionRow r;
-        r.messageId = q.value(0).toString();
-        r.userId = q.value(1).toString();
-        r.type = q.value(2).toString();
-        r.score = q.value(3).toLongLong();
-        r.custom = parseJson(q.value(4).toString(), Json::object());
-        r.createdAt = q.value(5).toString();
-        r.updatedAt = q.value(6).toString();
-        out.push_back(std::move(r));
-    }
+    db.each(QStringLiteral("SELECT message_id, user_id, type, score, custom, created_at, updated_at FROM chat_reactions ") + where,
+            binds, [&](const QSqlQuery &q) {
+                ReactionRow r;
+                r.messageId = q.value(0).toString();
+                r.userId = q.value(1).toString();
+                r.type = q.value(2).toString();
+                r.score = q.value(3).toLongLong();
+                r.custom = parseJson(q.value(4).toString(), Json::object());
+                r.createdAt = q.value(5).toString();
+                r.updatedAt = q.value(6).toString();
+                out.push_back(std::move(r));
+            });
     return out;
 }
 }  // namespace
 
 std::vector<ReactionRow> Store::reactions(const QString &messageId, int limit, int offset) {
-    return readReactions(m_db.exec(QStringLiteral(
-        "SELECT message_id, user_id, type, score, custom, created_at, updated_at FROM chat_reactions WHERE message_id = ? "
-        "ORDER BY created_at DESC LIMIT ? OFFSET ?"), {messageId, limit, offset}));
+    return selectReactions(m_db, QStringLiteral("WHERE message_id = ? ORDER BY created_at DESC LIMIT ? OFFSET ?"),
+                           {messageId, limit, offset});
+}
+
+QHash<QString, std::vector<ReactionRow>> Store::reactionsOf(const QStringList &messageIds) {
+    // The ids go in as one JSON array, so the statement's text stays the same.
+    QHash<QString, std::vector<ReactionRow>> out;
+    if (messageIds.isEmpty())
+        return out;
+    Json ids = Json::array();
+    for (const QString &id : messageIds)
+        ids.push_back(id.toStdString());
+    for (ReactionRow &r : selectReactions(m_db, QStringLiteral("WHERE message_id IN (SELECT value FROM json_each(?)) "
+                                                               "ORDER BY created_at DESC"), {jsonText(ids)}))
+        out[r.messageId].push_back(std::move(r));
+    return out;
 }
 
 std::vector<ReactionRow> Store::reactionsBy(const QString &messageId, const QString &userId) {
-    return readReactions(m_db.exec(QStringLiteral(
-        "SELECT message_id, user_id, type, score, custom, created_at, updated_at FROM chat_reactions "
-        "WHERE message_id = ? AND user_id = ? ORDER BY created_at DESC"), {messageId, userId}));
+    return selectReactions(m_db, QStringLiteral("WHERE message_id = ? AND user_id = ? ORDER BY created_at DESC"),
+                           {messageId, userId});
 }
 
 void Store::saveReaction(const ReactionRow &r) {

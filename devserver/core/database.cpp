@@ -6,6 +6,7 @@
 namespace dev {
 
 Database::~Database() {
+    m_prepared.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -53,15 +54,47 @@ void Database::migrate(const QString &module, const QStringList &steps) {
     }
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &binds) {
+QSqlQuery Database::prepare(const QString &sql) {
     QSqlQuery query(m_db);
+    // Rows are read once, in order: no client-side cache of them.
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DatabaseError(("prepare failed: " + query.lastError().text() + " in " + sql).toStdString());
-    for (const QVariant &bind : binds)
-        query.addBindValue(bind);
+    return query;
+}
+
+void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &binds) {
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
     if (!query.exec())
         throw DatabaseError(("query failed: " + query.lastError().text() + " in " + sql).toStdString());
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &binds) {
+    QSqlQuery query = prepare(sql);
+    run(query, sql, binds);
     return query;
+}
+
+void Database::each(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row) {
+    std::shared_ptr<Prepared> prepared = m_prepared.value(sql);
+    if (!prepared || prepared->busy) {
+        auto fresh = std::make_shared<Prepared>(Prepared{prepare(sql), false});
+        if (!prepared)
+            m_prepared.insert(sql, fresh);
+        prepared = std::move(fresh);
+    }
+    struct Release {
+        Prepared &p;
+        ~Release() {
+            p.query.finish();
+            p.busy = false;
+        }
+    } release{*prepared};
+    prepared->busy = true;
+    run(prepared->query, sql, binds);
+    while (prepared->query.next())
+        row(prepared->query);
 }
 
 std::optional<QVariant> Database::scalar(const QString &sql, const QVariantList &binds) {

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -32,6 +36,10 @@ public:
 
     // Prepares and runs one statement with positional bindings; throws DatabaseError.
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    // Runs a reading statement and hands each row to `row`. Its prepared form is kept for
+    // the next call with the same text, so hot reads skip parsing; a call nested in
+    // another with the same text prepares its own.
+    void each(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row);
     // First column of the first row, or nothing.
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &binds = {});
 
@@ -51,8 +59,16 @@ public:
     };
 
 private:
+    struct Prepared {
+        QSqlQuery query;
+        bool busy = false;
+    };
+    QSqlQuery prepare(const QString &sql);
+    static void run(QSqlQuery &query, const QString &sql, const QVariantList &binds);
+
     QString m_connection;
     QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<Prepared>> m_prepared;
 };
 
 }  // namespace dev

@@ -31,6 +31,23 @@ QStringList HttpRequest::queryList(const QString &key) const {
     return out;
 }
 
+Json objectWithRoom(size_t keys) {
+    Json out = Json::object();
+    out.get_ref<Json::object_t &>().reserve(keys);
+    return out;
+}
+
+void appendKey(Json &object, const std::string &key, Json value) {
+    auto &entries = object.get_ref<Json::object_t &>();
+    if (entries.size() == entries.capacity()) {
+        Json roomier = objectWithRoom(entries.size() * 2 + 1);
+        for (auto &[k, v] : entries)
+            roomier[k] = std::move(v);
+        object = std::move(roomier);
+    }
+    object[key] = std::move(value);
+}
+
 HttpResponse HttpResponse::json(int status, const Json &body) {
     HttpResponse r;
     r.status = status;

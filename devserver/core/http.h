@@ -16,6 +16,12 @@ namespace dev {
 
 using Json = nlohmann::ordered_json;
 
+// ordered_json keeps an object's keys in a vector of pairs whose key is const, so they
+// cannot move: every growth of that vector deep-copies all the values. Objects that hold
+// large values get their room first, and keys are added to finished answers by moving.
+Json objectWithRoom(size_t keys);
+void appendKey(Json &object, const std::string &key, Json value);
+
 struct HttpRequest {
     QByteArray method;  // upper case: GET, POST, PUT, PATCH, DELETE
     QString path;       // decoded path, no query

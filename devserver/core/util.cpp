@@ -5,6 +5,9 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
+#include <chrono>
+
 namespace dev {
 
 QString isoTime(const QDateTime &time) {
@@ -14,8 +17,16 @@ QString isoTime(const QDateTime &time) {
            QStringLiteral("%1Z").arg(micros, 6, 10, QLatin1Char('0'));
 }
 
+// Microseconds, and never the same twice in a run: records made in the same millisecond
+// still sort in the order they were made.
 QString isoNow() {
-    return isoTime(QDateTime::currentDateTimeUtc());
+    static qint64 last = 0;
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    last = std::max(now, last + 1);
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(last / 1000, Qt::UTC);
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) +
+           QStringLiteral("%1Z").arg(last % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 QDateTime parseIsoTime(const QString &text) {

@@ -164,7 +164,7 @@ Answer Activities::addHandler(const Call &call) {
         Json results = Json::array();
         for (const Json &activity : *it)
             results.push_back(add(feed, checkActor(activity)));
-        return {201, Json{{"activities", results}}};
+        return {201, Json{{"activities", std::move(results)}}};
     }
     return {201, add(feed, checkActor(body))};
 }
@@ -258,7 +258,7 @@ Answer Activities::followList(const Call &call, bool followers) {
                                {"target_id", q.value(1).toString().toStdString()},
                                {"created_at", q.value(2).toString().toStdString()},
                                {"updated_at", q.value(2).toString().toStdString()}});
-    return {200, Json{{"results", results}}};
+    return {200, Json{{"results", std::move(results)}}};
 }
 
 }  // namespace dev::feeds

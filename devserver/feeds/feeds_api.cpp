@@ -91,7 +91,7 @@ void Api::route(const QByteArray &method, const QString &path, Access access,
             const Call call{request, authenticate(request, access)};
             Answer answer = handler(call);
             if (answer.body.is_object())
-                answer.body["duration"] = duration(timer.nsecsElapsed());
+                appendKey(answer.body, "duration", duration(timer.nsecsElapsed()));
             return HttpResponse::json(answer.status, answer.body);
         } catch (const FeedsError &error) {
             return errorResponse(error, timer.nsecsElapsed());

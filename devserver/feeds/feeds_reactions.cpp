@@ -331,7 +331,7 @@ Answer Reactions::listHandler(const Call &call) {
     Json results = Json::array();
     for (Json &j : present(rows, call.caller.userId, call.boolQuery(QStringLiteral("with_own_children"))))
         results.push_back(std::move(j));
-    return {200, Json{{"results", results}, {"next", next}}};
+    return {200, Json{{"results", std::move(results)}, {"next", next}}};
 }
 
 }  // namespace dev::feeds

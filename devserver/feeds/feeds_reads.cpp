@@ -87,7 +87,7 @@ Answer Reads::read(const Call &call, bool enrich) {
     Json results = Json::array();
     for (Json &a : activities)
         results.push_back(std::move(a));
-    return {200, Json{{"results", results}, {"next", more ? nextPage(call.request, lastId, limit) : std::string()}}};
+    return {200, Json{{"results", std::move(results)}, {"next", more ? nextPage(call.request, lastId, limit) : std::string()}}};
 }
 
 void Reads::resolveReferences(std::vector<Json> &activities) {

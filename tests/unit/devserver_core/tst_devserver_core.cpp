@@ -103,6 +103,19 @@ private slots:
         QCOMPARE(randomToken(9).size(), 12);
         QVERIFY(randomToken() != randomToken());
     }
+
+    // Records made back to back (channels, messages) must still sort in the order made.
+    void nowNeverRepeats() {
+        QString previous = isoNow();
+        for (int i = 0; i < 1000; ++i) {
+            const QString now = isoNow();
+            QVERIFY2(now > previous, qPrintable(now + QStringLiteral(" after ") + previous));
+            QCOMPARE(now.size(), previous.size());
+            QVERIFY(parseIsoTime(now).isValid());
+            previous = now;
+        }
+        QVERIFY(qAbs(parseIsoTime(previous).msecsTo(QDateTime::currentDateTimeUtc())) < 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(DevserverCoreTest)
