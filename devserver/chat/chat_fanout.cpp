@@ -1,6 +1,7 @@
 #include "chat_fanout.h"
 
 #include "chat_filter.h"
+#include "json_writer.h"
 #include "util.h"
 
 namespace dev::chat {
@@ -12,7 +13,7 @@ constexpr size_t kLogCapacity = 5000;
 QByteArray withFields(const QByteArray &event, const Json &extra) {
     if (!extra.is_object() || extra.empty())
         return event;
-    QByteArray more = QByteArray::fromStdString(extra.dump());
+    QByteArray more = QByteArray::fromStdString(serializeJson(extra));
     QByteArray out = event.left(event.size() - 1);  // drop the closing brace
     out += ',';
     out += more.mid(1);  // drop the opening brace
@@ -37,7 +38,7 @@ Json Fanout::channelEvent(const char *type, const ChannelRow &channel) const {
 
 void Fanout::deliver(const QList<Connection *> &connections, const Json &event, const Personal &personal,
                      const QSet<QString> &skip) {
-    const QByteArray text = QByteArray::fromStdString(event.dump());
+    const QByteArray text = QByteArray::fromStdString(serializeJson(event));
     QHash<QString, QByteArray> perUser;
     for (Connection *c : connections) {
         if (skip.contains(c->userId()))

@@ -83,6 +83,15 @@ Json Render::user(const QString &id) const {
 }
 
 Json Render::user(const UserRow &u) const {
+    if (m_memoUsers == 0)
+        return renderUser(u);
+    auto it = m_users.constFind(u.id);
+    if (it == m_users.cend())
+        it = m_users.insert(u.id, renderUser(u));
+    return *it;
+}
+
+Json Render::renderUser(const UserRow &u) const {
     Json out{{"id", s(u.id)},
              {"role", s(u.role)},
              {"banned", appBanned(u)},
@@ -300,6 +309,7 @@ Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote)
 }
 
 Json Render::messages(const std::vector<MessageRow> &rows, const QString &viewer) const {
+    const UserMemo memo(*this);
     QStringList ids;
     ids.reserve(qsizetype(rows.size()));
     for (const MessageRow &m : rows)
@@ -387,6 +397,7 @@ Json Render::userMute(const Mute &mute) const {
 }
 
 Json Render::channelState(const ChannelRow &c, const UserRow &viewer, const StateOptions &options) const {
+    const UserMemo memo(*this);
     const MemberRow *own = m_store.member(c.cid, viewer.id);
     QString notBefore = c.truncatedAt;
     if (own && own->hideMessagesBefore > notBefore)

@@ -41,6 +41,22 @@ public:
     Json channelState(const ChannelRow &channel, const UserRow &viewer, const StateOptions &options) const;
     static Json config(const ChannelRow &channel);
 
+    // While one lives, each user renders once and is copied after: a page of channels
+    // names the same few people hundreds of times. Only for rendering that changes nothing.
+    class UserMemo {
+    public:
+        explicit UserMemo(const Render &render) : m_render(render) { ++render.m_memoUsers; }
+        ~UserMemo() {
+            if (--m_render.m_memoUsers == 0)
+                m_render.m_users.clear();
+        }
+        UserMemo(const UserMemo &) = delete;
+        UserMemo &operator=(const UserMemo &) = delete;
+
+    private:
+        const Render &m_render;
+    };
+
     // Unread totals of a user over the channels they belong to.
     struct Totals {
         qint64 messages = 0;
@@ -54,9 +70,13 @@ private:
                  const std::vector<ReactionRow> &reactions) const;
     void addReactions(Json &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const;
 
+    Json renderUser(const UserRow &user) const;
+
     Store &m_store;
     const Sockets &m_sockets;
     const Server &m_server;
+    mutable int m_memoUsers = 0;
+    mutable QHash<QString, Json> m_users;
 };
 
 // Uploaded-file addresses are stored relative ("/cdn/...") so that stored messages

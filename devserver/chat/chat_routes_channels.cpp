@@ -72,6 +72,7 @@ Json queryChannelsCall(Call &call, Api &api) {
     const bool presence = optBool(body, "presence").value_or(false);
     Connection *connection = call.connection(service.sockets(), watch || presence);
     Json channels = Json::array();
+    const Render::UserMemo memo(service.render());
     for (const ChannelRow *channel : queryChannels(service, call.user, filter.is_null() ? Json::object() : filter, sort, offset, limit)) {
         if (watch && connection)
             service.sockets().watch(connection, channel->cid);

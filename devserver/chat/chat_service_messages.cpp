@@ -4,6 +4,7 @@
 #include "chat_input.h"
 #include "chat_permissions.h"
 #include "chat_service.h"
+#include "json_writer.h"
 #include "util.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void ChatService::announceMessage(const char *type, const ChannelRow &channel, c
     event["message"]["shadowed"] = false;
     for (Connection *c : m_sockets.connectionsOf(message.userId))
         if (c->watching().contains(channel.cid))
-            m_sockets.sendRaw(c, QByteArray::fromStdString(event.dump()));
+            m_sockets.sendRaw(c, QByteArray::fromStdString(serializeJson(event)));
 }
 
 void ChatService::applyPin(const UserRow &actor, const ChannelRow &channel, MessageRow &message, bool pinned,

@@ -1,5 +1,6 @@
 #include "chat_sockets.h"
 
+#include "json_writer.h"
 #include "util.h"
 
 namespace dev::chat {
@@ -181,7 +182,7 @@ QList<Connection *> Sockets::presenceFollowers(const QString &userId) const {
 }
 
 void Sockets::send(Connection *connection, const Json &event) {
-    sendRaw(connection, QByteArray::fromStdString(event.dump()));
+    sendRaw(connection, QByteArray::fromStdString(serializeJson(event)));
 }
 
 void Sockets::sendRaw(Connection *connection, const QByteArray &frame) {

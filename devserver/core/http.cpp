@@ -1,5 +1,7 @@
 #include "http.h"
 
+#include "json_writer.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -51,7 +53,7 @@ void appendKey(Json &object, const std::string &key, Json value) {
 HttpResponse HttpResponse::json(int status, const Json &body) {
     HttpResponse r;
     r.status = status;
-    r.body = QByteArray::fromStdString(body.dump());
+    r.body = QByteArray::fromStdString(serializeJson(body));
     return r;
 }
 

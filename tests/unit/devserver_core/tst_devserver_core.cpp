@@ -1,4 +1,5 @@
 #include "http.h"
+#include "json_writer.h"
 #include "jwt.h"
 #include "util.h"
 
@@ -102,6 +103,21 @@ private slots:
         QVERIFY(!parseIsoTime(QStringLiteral("yesterday")).isValid());
         QCOMPARE(randomToken(9).size(), 12);
         QVERIFY(randomToken() != randomToken());
+    }
+
+    // The fast writer must give exactly the text nlohmann would.
+    void writesJsonAsNlohmann_data() {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("scalars") << QStringLiteral("[null,true,false,0,-7,9223372036854775807,18446744073709551615,1.5,-0.25,1e300]");
+        QTest::newRow("empty") << QStringLiteral("{\"a\":{},\"b\":[],\"c\":\"\"}");
+        QTest::newRow("escapes") << QStringLiteral("[\"quote \\\" back \\\\ slash / \\b\\f\\n\\r\\t\", \"\\u0001\\u001f\\u007f\"]");
+        QTest::newRow("unicode") << QStringLiteral("{\"k\\u00e9y\":\"Zo\\u00eb \\ud83d\\ude00\",\"\\u043a\":[\"\\u00fc\"]}");
+        QTest::newRow("nested order") << QStringLiteral("{\"z\":1,\"a\":{\"y\":[1,{\"b\":null}],\"x\":\"t\"}}");
+    }
+    void writesJsonAsNlohmann() {
+        QFETCH(QString, json);
+        const Json value = Json::parse(json.toStdString());
+        QCOMPARE(QString::fromStdString(serializeJson(value)), QString::fromStdString(value.dump()));
     }
 
     // Records made back to back (channels, messages) must still sort in the order made.

@@ -1,0 +1,15 @@
+#pragma once
+// Writes JSON text for answers and events. nlohmann's dump checks every byte of every
+// string as UTF-8, which dominates large answers; the values here come from QString and
+// are valid already, so strings are copied in runs between the bytes that need escaping.
+
+#include "http.h"
+
+#include <string>
+
+namespace dev {
+
+void writeJson(const Json &value, std::string &out);
+std::string serializeJson(const Json &value);
+
+}  // namespace dev
