@@ -6,7 +6,14 @@
 #include "scope.h"
 
 #include "chat/korvi_chat_client.h"
+#include "chatkit/client/background_keep_alive.h"
 #include "feed/korvi_feed_client.h"
+
+#include <QGuiApplication>
+
+namespace {
+constexpr std::chrono::seconds kBackgroundKeepAlive{60};
+}
 
 HomePageState::HomePageState(QObject *parent) : QObject(parent) {}
 
@@ -22,6 +29,14 @@ void HomePageState::setRoute(PageRoute *route) {
     services.feedClient = args.feedClient;
     services.freshSignUp = args.freshSignUp.value_or(false);
     m_scope = new Scope(services, qobject_cast<Scope *>(route->scope()), this);
+    delete m_keepAlive;
+    m_keepAlive = nullptr;
+    if (args.chatClient) {
+        m_keepAlive = new chatkit::BackgroundKeepAlive(args.chatClient, kBackgroundKeepAlive, this);
+        if (qGuiApp)
+            connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_keepAlive,
+                    &chatkit::BackgroundKeepAlive::setApplicationState);
+    }
     m_navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_scope);
     m_navigator->pushNamed(QStringLiteral("/channel_list_page"));
     emit routeChanged();

@@ -1,7 +1,8 @@
 #pragma once
 // The frame of a signed-in member: makes the member's chat and feed clients available to
 // every screen below it and holds a navigator of its own, whose first page is the main
-// page. The back action goes back in the inner navigator first.
+// page. The back action goes back in the inner navigator first. The chat connection
+// stays open for 60 seconds after the program goes away.
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,10 @@
 #include "navigator.h"
 #include "page_route.h"
 #include "scope.h"
+
+namespace chatkit {
+class BackgroundKeepAlive;
+}
 
 class HomePageState : public QObject {
     Q_OBJECT
@@ -39,4 +44,5 @@ private:
     QPointer<PageRoute> m_route;
     Scope *m_scope = nullptr;
     std::unique_ptr<Navigator> m_navigator;
+    chatkit::BackgroundKeepAlive *m_keepAlive = nullptr;
 };

@@ -169,6 +169,7 @@ QCoro::Task<OwnUser> ChatClient::connectUser(User user, QString token) {
     m_userDetails = connectDetails(user);
     m_api->setUser(user.id, token);
     m_wantConnection = true;
+    m_paused = false;
     m_failures = 0;
     const quint64 generation = ++m_connectGeneration;
     QPointer<ChatClient> self(this);
@@ -259,7 +260,7 @@ void ChatClient::onSocketDropped(int code) {
 }
 
 void ChatClient::scheduleReconnect() {
-    if (!m_wantConnection || m_disposed)
+    if (!m_wantConnection || m_disposed || m_paused)
         return;
     ++m_failures;
     const auto delay = reconnectDelay(m_failures);
@@ -268,7 +269,7 @@ void ChatClient::scheduleReconnect() {
 }
 
 QCoro::Task<> ChatClient::reconnect() {
-    if (!m_wantConnection || m_disposed || m_socket)
+    if (!m_wantConnection || m_disposed || m_paused || m_socket)
         co_return;
     QPointer<ChatClient> self(this);
     const quint64 generation = m_connectGeneration;
@@ -280,6 +281,26 @@ QCoro::Task<> ChatClient::reconnect() {
     if (!self || generation != m_connectGeneration)
         co_return;
     co_await recover();
+}
+
+void ChatClient::pauseConnection() {
+    if (!m_wantConnection || m_disposed || m_paused)
+        return;
+    qCInfo(lcChat) << "closing the chat socket while the program is away";
+    m_paused = true;
+    m_reconnectTimer.stop();
+    m_offlineNotice.stop();
+    dropSocket();
+    m_api->setConnectionId({});
+    setConnectionState(ConnectionState::Disconnected);
+}
+
+void ChatClient::resumeConnection() {
+    if (!m_paused)
+        return;
+    m_paused = false;
+    m_failures = 0;
+    reconnect();
 }
 
 void ChatClient::onNetworkReachability(int reachability) {
@@ -313,6 +334,7 @@ void ChatClient::dropSocket() {
 QCoro::Task<> ChatClient::disconnectUser() {
     ++m_connectGeneration;
     m_wantConnection = false;
+    m_paused = false;
     m_reconnectTimer.stop();
     m_offlineNotice.stop();
     dropSocket();

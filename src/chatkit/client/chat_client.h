@@ -75,6 +75,13 @@ public:
     // Disconnects and releases everything; the client is unusable afterwards.
     virtual QCoro::Task<> dispose();
 
+    // Closes the socket while the program is away, keeping the user and every channel;
+    // nothing reconnects until resumeConnection, which reconnects and recovers what was
+    // missed meanwhile.
+    void pauseConnection();
+    void resumeConnection();
+    bool connectionPaused() const { return m_paused; }
+
     ConnectionState connectionState() const { return m_connectionState; }
     bool isConnected() const { return m_connectionState == ConnectionState::Connected; }
     QString connectionId() const;
@@ -207,6 +214,7 @@ private:
     QPointer<SocketConnection> m_socket;
     ConnectionState m_connectionState = ConnectionState::Disconnected;
     bool m_wantConnection = false;
+    bool m_paused = false;
     bool m_disposed = false;
     bool m_recovering = false;
     int m_failures = 0;

@@ -1,9 +1,11 @@
 // Two connected clients: what one does reaches the other through events; a socket that
 // drops mid-conversation comes back, and every message sent meanwhile arrives exactly
-// once; a send that failed is sent again after the reconnect.
+// once; a send that failed is sent again after the reconnect; a connection closed while
+// the program is away comes back with it.
 
 #include "chat_server.h"
 
+#include "chatkit/client/background_keep_alive.h"
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 
@@ -138,6 +140,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
         QTRY_COMPARE(ids(his), sent);
         QCOMPARE(his->unreadCount(), 43);
+    }
+
+    // Away past the keep-alive, bob's socket closes and nothing reconnects it; back, it
+    // reconnects and every message sent meanwhile arrives once. Losing focus (inactive)
+    // or coming back early keeps the connection.
+    void awayPastTheKeepAliveClosesUntilBack() {
+        auto [mine, theirs] = sharedChannel();
+        ChannelState *his = theirs->state();
+        QStringList sent = sendAll(mine, 1, QStringLiteral("before"));
+        QTRY_COMPARE(ids(his), sent);
+        BackgroundKeepAlive keepAlive(bob.get(), std::chrono::milliseconds(100));
+
+        keepAlive.setApplicationState(Qt::ApplicationInactive);
+        QVERIFY(!keepAlive.counting());
+        keepAlive.setApplicationState(Qt::ApplicationHidden);
+        QVERIFY(keepAlive.counting());
+        keepAlive.setApplicationState(Qt::ApplicationActive);
+        QTest::qWait(200);
+        QVERIFY(bob->isConnected());
+
+        keepAlive.setApplicationState(Qt::ApplicationHidden);
+        QTRY_VERIFY(bob->connectionPaused());
+        QCOMPARE(bob->connectionState(), ChatClient::ConnectionState::Disconnected);
+        sent << sendAll(mine, 4, QStringLiteral("away"));
+        QTest::qWait(300);  // no reconnect on its own, and no events while away
+        QCOMPARE(bob->connectionState(), ChatClient::ConnectionState::Disconnected);
+        QCOMPARE(his->messages().size(), 1);
+
+        QSignalSpy recovered(bob.get(), &ChatClient::connectionRecovered);
+        keepAlive.setApplicationState(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
+        QVERIFY(bob->isConnected() && !bob->connectionPaused());
+        QTRY_COMPARE(ids(his), sent);
+        sent << sendAll(mine, 1, QStringLiteral("after"));
+        QTRY_COMPARE(ids(his), sent);
     }
 
     void failedSendIsSentAgainAfterReconnect() {
