@@ -1,8 +1,8 @@
 // Generated media for the demo: pictures drawn with QPainter and a short tone as WAV.
 
 #include "chat_demo.h"
+#include "util.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -46,11 +46,7 @@ QByteArray drawDemoPicture(const QString &title, int variant, QSize size) {
     painter.setFont(font);
     painter.drawText(image.rect().adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignBottom, title);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 QByteArray demoToneWav(double seconds, int frequency) {

@@ -192,6 +192,14 @@ void ChatService::notifyAdded(const ChannelRow &channel, const MemberRow &member
     m_fanout.toUser(member.userId, event, [this](const QString &id) { return m_fanout.unreadFields(id); });
 }
 
+void ChatService::announceMember(const char *type, const ChannelRow &channel, Json member, const QString &userId) {
+    Json event = m_fanout.channelEvent(type, channel);
+    event["channel"] = m_render.channelBase(channel);
+    event["member"] = std::move(member);
+    event["user"] = m_render.user(userId);
+    m_fanout.toWatchers(channel.cid, event);
+}
+
 QString ChatService::getOrCreate(const UserRow &creator, const QString &type, const QString &id, const Json &data) {
     checkType(type);
     const Json entries = optArray(data, "members");
@@ -266,11 +274,7 @@ void ChatService::addMembers(const UserRow &actor, const QString &cid, const Jso
             continue;
         const MemberRow member = newMember(cid, id, entry.is_object() ? optText(entry, "channel_role") : QString());
         m_store.saveMember(member);
-        Json event = m_fanout.channelEvent("member.added", channel);
-        event["channel"] = m_render.channelBase(channel);
-        event["member"] = m_render.member(member);
-        event["user"] = m_render.user(id);
-        m_fanout.toWatchers(cid, event);
+        announceMember("member.added", channel, m_render.member(member), id);
         notifyAdded(channel, member);
     }
 }
@@ -287,12 +291,8 @@ void ChatService::removeMembers(const UserRow &actor, const QString &cid, const 
             continue;
         const Json member = m_render.member(*existing);
         m_store.removeMember(cid, id);
-        Json event = m_fanout.channelEvent("member.removed", channel);
-        event["channel"] = m_render.channelBase(channel);
-        event["member"] = member;
         // The SDK drops the member named by "user".
-        event["user"] = m_render.user(id);
-        m_fanout.toWatchers(cid, event);
+        announceMember("member.removed", channel, member, id);
         if (const UserRow *user = m_store.user(id)) {
             Json note = m_fanout.channelEvent("notification.removed_from_channel", channel);
             note["channel"] = m_render.channel(channel, *user);
@@ -317,11 +317,7 @@ void ChatService::setRoles(const UserRow &actor, const QString &cid, const QList
         member.channelRole = role;
         member.updatedAt = isoNow();
         m_store.saveMember(member);
-        Json event = m_fanout.channelEvent("member.updated", channel);
-        event["channel"] = m_render.channelBase(channel);
-        event["member"] = m_render.member(member);
-        event["user"] = m_render.user(userId);
-        m_fanout.toWatchers(cid, event);
+        announceMember("member.updated", channel, m_render.member(member), userId);
     }
 }
 

@@ -90,6 +90,8 @@ private:
     Json announceReaction(const char *type, const UserRow &actor, const ChannelRow &channel, const MessageRow &message,
                           const ReactionRow &reaction);
     void notifyAdded(const ChannelRow &channel, const MemberRow &member);
+    // member.added / updated / removed to the channel's watchers.
+    void announceMember(const char *type, const ChannelRow &channel, Json member, const QString &userId);
     MemberRow newMember(const QString &cid, const QString &userId, const QString &role) const;
     void saveMessageEdit(const UserRow &actor, MessageRow &message, const QString &oldText);
     void applyPin(const UserRow &actor, const ChannelRow &channel, MessageRow &message, bool pinned, const Json &expires);

@@ -2,22 +2,14 @@
 
 #include "config_reader.h"
 
-#include <QFile>
 
 namespace dev {
 
 bool DevConfig::load(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    const auto json = platform::readJsonFile(path, error);
+    if (!json)
         return false;
-    }
-    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (json.is_discarded()) {
-        *error = QStringLiteral("%1: not valid JSON").arg(path);
-        return false;
-    }
-    platform::ConfigReader reader(json, path);
+    platform::ConfigReader reader(*json, path);
     reader.text("api_key", apiKey);
     reader.text("api_secret", apiSecret);
     reader.integer("max_body_bytes", maxBodyBytes);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QImage;
+
 namespace dev {
 
 // RFC 3339 in UTC with microseconds and a Z, as the Stream services write times.
@@ -15,5 +17,7 @@ QDateTime parseIsoTime(const QString &text);
 QString newUuid();
 // URL-safe random text of `bytes` random bytes, for sign-in tokens and secrets.
 QString randomToken(int bytes = 32);
+// The image as a PNG file, for generated demo pictures.
+QByteArray pngBytes(const QImage &image);
 
 }  // namespace dev

@@ -4,8 +4,8 @@
 #include "feeds_images.h"
 #include "feeds_module.h"
 #include "feeds_reads.h"
+#include "util.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QImage>
 #include <QLinearGradient>
@@ -36,11 +36,7 @@ QByteArray drawPicture(int seed) {
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignBottom | Qt::AlignRight, QStringLiteral("Velmora %1  ").arg(seed + 1));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 // "2024-05-06 07:08:09.123-0400": US Eastern time, as the program writes foreign ids.

@@ -2,7 +2,6 @@
 
 #include "util.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,11 +24,7 @@ QByteArray drawAdImage(int width, int height, QColor from, QColor to) {
     for (int i = 0; i < 6; ++i)
         painter.drawEllipse(QPoint(width * (i + 1) / 7, height / 2), height / 4, height / 4);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include "config_reader.h"
 
-#include <QFile>
 
 namespace {
 AppConfig &instance() {
@@ -30,17 +29,10 @@ QString AppConfig::pathFrom(const QStringList &arguments) {
 }
 
 bool AppConfig::load(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    const auto json = platform::readJsonFile(path, error);
+    if (!json)
         return false;
-    }
-    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (json.is_discarded()) {
-        *error = QStringLiteral("%1: not valid JSON").arg(path);
-        return false;
-    }
-    platform::ConfigReader reader(json, path);
+    platform::ConfigReader reader(*json, path);
     reader.text("account_server", accountServer);
     reader.text("chat_url", chatUrl);
     reader.text("feed_url", feedUrl);

@@ -1,6 +1,22 @@
 #include "config_reader.h"
 
+#include <QFile>
+
 namespace platform {
+
+std::optional<nlohmann::json> readJsonFile(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (json.is_discarded()) {
+        *error = QStringLiteral("%1: not valid JSON").arg(path);
+        return std::nullopt;
+    }
+    return json;
+}
 
 ConfigReader::ConfigReader(const nlohmann::json &object, QString where)
     : m_object(object), m_where(std::move(where)) {

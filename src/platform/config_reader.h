@@ -6,10 +6,15 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <set>
 #include <string>
 
 namespace platform {
+
+// The JSON in a settings file; nothing, with the reason in `error`, when it cannot be
+// read or is not JSON.
+std::optional<nlohmann::json> readJsonFile(const QString &path, QString *error);
 
 class ConfigReader {
 public:

@@ -6,6 +6,7 @@
 #include "devserver_fixture.h"
 #include "sync_wait.h"
 
+#include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
 
 #include <QTest>
@@ -106,4 +107,17 @@ inline QString uniqueId(const QString &prefix) {
     static int n = 0;
     return prefix + QLatin1Char('-') + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000) +
            QLatin1Char('-') + QString::number(++n);
+}
+
+// A new messaging channel of these members (custom data "members") with the rest of its
+// custom data from `data`, watched by the client.
+inline chatkit::Channel *watchedChannel(chatkit::ChatClient &client, const QString &idPrefix, const QStringList &members,
+                                        nlohmann::ordered_json data = nlohmann::ordered_json::object()) {
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+    for (const QString &m : members)
+        ids.push_back(m.toStdString());
+    data["members"] = ids;
+    chatkit::Channel *channel = client.channel(QStringLiteral("messaging"), uniqueId(idPrefix), chatkit::CustomData(data));
+    testing::syncWait(channel->watch());
+    return channel;
 }

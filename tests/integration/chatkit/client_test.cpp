@@ -3,32 +3,17 @@
 // search.
 
 #include "chat_server.h"
+#include "test_images.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QSignalSpy>
 
 using namespace chatkit;
 using testing::syncWait;
 
 namespace {
-// A real PNG (the service checks images); `noise` makes it big.
-QByteArray png(int side, bool noise = false) {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    if (noise)
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                image.setPixel(x, y, (x * 2654435761u) ^ (y * 40503u));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 Attachment imageFile(const QByteArray &bytes, const QString &name = QStringLiteral("pic.png")) {
     Attachment a;
     a.type = QStringLiteral("image");
@@ -44,15 +29,8 @@ class ClientTest : public QObject {
     std::unique_ptr<ChatClient> alice;
     ChatLogin a, b, c;
 
-    Channel *newChannel(const QStringList &otherMembers, Json extra = Json::object()) {
-        Json members = Json::array({a.userId.toStdString()});
-        for (const QString &m : otherMembers)
-            members.push_back(m.toStdString());
-        extra["members"] = members;
-        extra["name"] = "Test";
-        Channel *channel = alice->channel(QStringLiteral("messaging"), uniqueId("it"), CustomData(extra));
-        syncWait(channel->watch());
-        return channel;
+    Channel *newChannel(const QStringList &otherMembers) {
+        return watchedChannel(*alice, QStringLiteral("it"), QStringList{a.userId} + otherMembers, Json{{"name", "Test"}});
     }
 
 private slots:
@@ -287,7 +265,7 @@ private slots:
     void uploadsWithProgressRetryAndCancel() {
         Channel *channel = newChannel({});
         ChannelState *s = channel->state();
-        const QByteArray picture = png(400, true);
+        const QByteArray picture = testing::pngImage(400, 400, true);
         qint64 maxSeen = 0;
         QObject watching;  // ends the connection with this test
         connect(s, &ChannelState::messageUpdated, &watching, [&](int row) {
@@ -315,7 +293,7 @@ private slots:
 
         // A cancelled upload fails the same way.
         Message third = textMessage(QStringLiteral("never mind"));
-        third.attachments = {imageFile(png(1200, true), QStringLiteral("big.png"))};
+        third.attachments = {imageFile(testing::pngImage(1200, 1200, true), QStringLiteral("big.png"))};
         auto sending = channel->sendMessage(third);
         const Message pending = s->messages().at(s->messages().size() - 1);
         QCOMPARE(pending.status, Message::Status::Sending);

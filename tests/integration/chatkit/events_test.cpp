@@ -33,9 +33,7 @@ class EventsTest : public QObject {
 
     // A channel of alice and bob, watched by both; returns alice's and bob's handles.
     std::pair<Channel *, Channel *> sharedChannel() {
-        const Json data = {{"name", "Pair"}, {"members", {a.userId.toStdString(), b.userId.toStdString()}}};
-        Channel *mine = alice->channel(QStringLiteral("messaging"), uniqueId("ev"), CustomData(data));
-        syncWait(mine->watch());
+        Channel *mine = watchedChannel(*alice, QStringLiteral("ev"), {a.userId, b.userId}, Json{{"name", "Pair"}});
         Channel *theirs = bob->channel(QStringLiteral("messaging"), mine->id());
         syncWait(theirs->watch());
         return {mine, theirs};

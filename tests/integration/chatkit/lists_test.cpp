@@ -31,13 +31,7 @@ class ListsTest : public QObject {
     ChatLogin a, b, c;
 
     Channel *make(ChatClient &client, const QString &suite, const QStringList &members) {
-        Json ids = Json::array();
-        for (const QString &m : members)
-            ids.push_back(m.toStdString());
-        Channel *channel = client.channel(QStringLiteral("messaging"), uniqueId("list"),
-                                          CustomData(Json{{"suite", suite.toStdString()}, {"members", ids}}));
-        syncWait(channel->watch());
-        return channel;
+        return watchedChannel(client, QStringLiteral("list"), members, Json{{"suite", suite.toStdString()}});
     }
 
 private slots:

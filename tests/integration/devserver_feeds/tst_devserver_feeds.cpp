@@ -3,9 +3,8 @@
 // lists, upload limits, expiring image addresses, the demo content, and a restart.
 
 #include "devserver_fixture.h"
+#include "test_images.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -45,16 +44,6 @@ public:
 private:
     DevServerFixture &m_server;
 };
-
-QByteArray png(int w = 64, int h = 32) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
 
 Json post(const QString &user, const QString &foreignId, const QString &time) {
     return Json{{"actor", ("SU:" + user).toStdString()}, {"verb", "post"}, {"object", "1"},
@@ -219,8 +208,8 @@ void TestDevserverFeeds::uploadLimitsAndExpiry() {
     QVERIFY2(limited.start(&error), qPrintable(error));
     FeedsWire wire(limited);
     const QString t = wire.token(QStringLiteral("u1"));
-    QCOMPARE(wire.upload(t, png(1200, 1200).repeated(2), "image/png").status, 413);
-    const HttpResult ok = wire.upload(t, png(), "image/png");
+    QCOMPARE(wire.upload(t, testing::pngImage(1200, 1200).repeated(2), "image/png").status, 413);
+    const HttpResult ok = wire.upload(t, testing::pngImage(64, 32), "image/png");
     QCOMPARE(ok.status, 201);
     const QString url = QString::fromStdString(ok.json()["file"].get<std::string>());
     QTest::qWait(2100);
@@ -244,7 +233,7 @@ void TestDevserverFeeds::survivesRestart() {
         activityId = QString::fromStdString(wire.call("POST", QStringLiteral("feed/timeline/p1/"), t,
                                                       post(QStringLiteral("p1"), QStringLiteral("keep"), QStringLiteral("2024-03-01T00:00:00"))).json()["id"].get<std::string>());
         QCOMPARE(wire.call("POST", QStringLiteral("reaction/"), t, Json{{"activity_id", activityId.toStdString()}, {"kind", "like"}}).status, 201);
-        imageUrl = QString::fromStdString(wire.upload(t, png(), "image/png").json()["file"].get<std::string>());
+        imageUrl = QString::fromStdString(wire.upload(t, testing::pngImage(64, 32), "image/png").json()["file"].get<std::string>());
     }
     DevServerFixture second(args);
     QString error;

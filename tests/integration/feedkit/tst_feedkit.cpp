@@ -3,13 +3,13 @@
 // feed client publishing its user.
 
 #include "devserver_fixture.h"
+#include "test_images.h"
 #include "feed/korvi_feed_client.h"
 
 #include <feed_client.h>
 #include <wait_for.h>
 #include <feed_error.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QNetworkAccessManager>
@@ -46,16 +46,6 @@ QByteArray download(const QString &url, int *status) {
     const QByteArray body = reply->readAll();
     delete reply;
     return body;
-}
-
-QByteArray pngBytes(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
 }
 
 }  // namespace
@@ -320,7 +310,7 @@ void TestFeedKit::images() {
     auto c = client(admin);
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/feedkitXXXXXX.png"));
     QVERIFY(file.open());
-    const QByteArray png = pngBytes(400, 200);
+    const QByteArray png = testing::pngImage(400, 200);
     file.write(png);
     file.close();
 

@@ -2,6 +2,9 @@
 
 #include "app_config.h"
 #include "app_localizations.h"
+#include "app_routes.h"
+#include "navigator.h"
+#include "scope.h"
 #include "user.h"
 
 #include "chat/korvi_chat_client.h"
@@ -74,3 +77,17 @@ QString Harness::lastErrorPage() {
         return {};
     return QString::fromStdString(events.back()["extra"]["page"].get<std::string>());
 }
+
+TopFrame::TopFrame(Harness &harness) : owner(std::make_unique<QObject>()) {
+    dialogs = new ScriptedDialogs;
+    dialogs->setParent(owner.get());
+    Scope::Services services;
+    services.dialogs = dialogs;
+    services.secureStore = &harness.store;
+    services.preferences = harness.preferences.get();
+    scope = new Scope(services, nullptr, owner.get());
+    navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, scope);
+    scope->setTopNavigator(navigator.get());
+}
+
+TopFrame::~TopFrame() = default;

@@ -15,6 +15,8 @@
 
 class KorviChatClient;
 class KorviFeedClient;
+class Navigator;
+class Scope;
 
 // Answers every confirmation with `confirmAnswer` and records what was asked.
 class ScriptedDialogs : public Dialogs {
@@ -65,4 +67,16 @@ public:
 
     KorviChatClient *makeChatClient(const QString &apiKey);
     KorviFeedClient *makeFeedClient(const QString &apiKey);
+};
+
+// The top of the program as the shell builds it: the shell's scope with the harness's
+// store, preferences and scripted dialogs, and the top-level navigator.
+struct TopFrame {
+    explicit TopFrame(Harness &harness);
+    ~TopFrame();
+
+    std::unique_ptr<QObject> owner;  // owns the dialogs, the scope and what tests hang on it
+    ScriptedDialogs *dialogs = nullptr;
+    Scope *scope = nullptr;
+    std::unique_ptr<Navigator> navigator;  // goes first, while the scope still stands
 };

@@ -5,7 +5,6 @@
 #include "home_page_args.h"
 #include "login_page_state.h"
 #include "navigator.h"
-#include "app_routes.h"
 #include "scope.h"
 #include "user_center_state.h"
 
@@ -19,39 +18,26 @@
 class LoginTest : public QObject {
     Q_OBJECT
     std::unique_ptr<Harness> m_h;
-    ScriptedDialogs *m_dialogs = nullptr;
-    Scope *m_scope = nullptr;
-    std::unique_ptr<Navigator> m_top;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TopFrame> m_frame;
 
     LoginPageState *loginPage() {
-        m_top->pushNamed(QStringLiteral("/login_page"));
-        auto *state = new LoginPageState(m_owner.get());
-        state->setRoute(m_top->current());
+        m_frame->navigator->pushNamed(QStringLiteral("/login_page"));
+        auto *state = new LoginPageState(m_frame->owner.get());
+        state->setRoute(m_frame->navigator->current());
         return state;
     }
 
-    QString topRoute() const { return m_top->current() ? m_top->current()->name() : QString(); }
+    QString topRoute() const { return m_frame->navigator->current() ? m_frame->navigator->current()->name() : QString(); }
 
 private slots:
     void init() {
         m_h = std::make_unique<Harness>();
         QString error;
         QVERIFY2(m_h->start(&error), qPrintable(error));
-        m_owner = std::make_unique<QObject>();
-        m_dialogs = new ScriptedDialogs;
-        m_dialogs->setParent(m_owner.get());
-        Scope::Services services;
-        services.dialogs = m_dialogs;
-        services.secureStore = &m_h->store;
-        services.preferences = m_h->preferences.get();
-        m_scope = new Scope(services, nullptr, m_owner.get());
-        m_top = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_scope);
-        m_scope->setTopNavigator(m_top.get());
+        m_frame = std::make_unique<TopFrame>(*m_h);
     }
     void cleanup() {
-        m_top.reset();
-        m_owner.reset();
+        m_frame.reset();
         m_h.reset();
     }
 
@@ -75,8 +61,8 @@ private slots:
         QCoro::waitFor(page->doLogin());
         QCOMPARE(page->errorText(), expected);
         QVERIFY(!page->busy());
-        QVERIFY(!m_dialogs->progressVisible());
-        QCOMPARE(m_dialogs->progressShows, 1);
+        QVERIFY(!m_frame->dialogs->progressVisible());
+        QCOMPARE(m_frame->dialogs->progressShows, 1);
         QVERIFY(!m_h->store.entries().contains(QStringLiteral("user")));
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
         QTRY_VERIFY(m_h->errorEvents().size() > before);
@@ -126,10 +112,10 @@ private slots:
         QVERIFY(page->busy());
         QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
         QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/auth")), 1);
-        QCOMPARE(m_top->depth(), 1);
-        QVERIFY(!m_dialogs->progressVisible());
+        QCOMPARE(m_frame->navigator->depth(), 1);
+        QVERIFY(!m_frame->dialogs->progressVisible());
 
-        const auto args = m_top->current()->arguments().value<HomePageArgs>();
+        const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
         QVERIFY(args.chatClient);
         QVERIFY(args.feedClient);
         QCOMPARE(args.freshSignUp, std::optional<bool>(false));
@@ -147,18 +133,18 @@ private slots:
         Scope::Services homeServices;
         homeServices.chatClient = args.chatClient;
         homeServices.feedClient = args.feedClient;
-        Scope home(homeServices, m_scope);
+        Scope home(homeServices, m_frame->scope);
         UserCenterState menu;
         menu.setScope(&home);
-        m_dialogs->confirmAnswer = false;
+        m_frame->dialogs->confirmAnswer = false;
         QCoro::waitFor(menu.doSignOut());
         QCOMPARE(topRoute(), QStringLiteral("/home"));
         QVERIFY(!m_h->store.entries().isEmpty());
-        m_dialogs->confirmAnswer = true;
+        m_frame->dialogs->confirmAnswer = true;
         QCoro::waitFor(menu.doSignOut());
-        QCOMPARE(m_dialogs->asked.last(), QStringLiteral("Sign out | Are you sure you want to sign out? | SIGN OUT | CANCEL"));
+        QCOMPARE(m_frame->dialogs->asked.last(), QStringLiteral("Sign out | Are you sure you want to sign out? | SIGN OUT | CANCEL"));
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
-        QCOMPARE(m_top->depth(), 1);
+        QCOMPARE(m_frame->navigator->depth(), 1);
         QVERIFY(m_h->store.entries().isEmpty());
         QTRY_VERIFY(!args.chatClient || !args.chatClient->currentUser());
     }

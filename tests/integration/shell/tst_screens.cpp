@@ -3,7 +3,6 @@
 
 #include "harness.h"
 
-#include "app_routes.h"
 #include "channel_list_page_state.h"
 #include "home_page_args.h"
 #include "home_page_state.h"
@@ -23,24 +22,21 @@
 class ScreensTest : public QObject {
     Q_OBJECT
     std::unique_ptr<Harness> m_h;
-    std::unique_ptr<QObject> m_owner;
-    ScriptedDialogs *m_dialogs = nullptr;
-    Scope *m_top = nullptr;
-    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<TopFrame> m_frame;
     QPointer<KorviChatClient> m_client;
 
     // A connected member, and the scope a screen under the home page sees.
     Scope *signedIn(const QString &username, bool freshSignUp = false) {
         const account::User user = account::User::fromJson(m_h->server.login(username));
         m_client = m_h->makeChatClient(m_h->server.apiKey());
-        m_client->setParent(m_owner.get());
+        m_client->setParent(m_frame->owner.get());
         chatkit::User chatUser;
         chatUser.id = user.streamUserId();
         QCoro::waitFor(m_client->connectUser(chatUser, user.chatToken.value_or(QString())));
         Scope::Services services;
         services.chatClient = m_client;
         services.freshSignUp = freshSignUp;
-        return new Scope(services, m_top, m_owner.get());
+        return new Scope(services, m_frame->scope, m_frame->owner.get());
     }
 
 private slots:
@@ -48,40 +44,30 @@ private slots:
         m_h = std::make_unique<Harness>();
         QString error;
         QVERIFY2(m_h->start(&error), qPrintable(error));
-        m_owner = std::make_unique<QObject>();
-        m_dialogs = new ScriptedDialogs;
-        m_dialogs->setParent(m_owner.get());
-        Scope::Services services;
-        services.dialogs = m_dialogs;
-        services.secureStore = &m_h->store;
-        services.preferences = m_h->preferences.get();
-        m_top = new Scope(services, nullptr, m_owner.get());
-        m_navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_top);
-        m_top->setTopNavigator(m_navigator.get());
+        m_frame = std::make_unique<TopFrame>(*m_h);
     }
     void cleanup() {
-        m_navigator.reset();
-        m_owner.reset();
+        m_frame.reset();
         m_h.reset();
     }
 
     void homeGoesBackInItsOwnNavigatorFirst() {
         Scope *scope = signedIn(QStringLiteral("alice"));
-        m_navigator->pushNamed(QStringLiteral("/home"), QVariant::fromValue(HomePageArgs{scope->chatClient(), nullptr, {}}));
+        m_frame->navigator->pushNamed(QStringLiteral("/home"), QVariant::fromValue(HomePageArgs{scope->chatClient(), nullptr, {}}));
         HomePageState home;
-        home.setRoute(m_navigator->current());
+        home.setRoute(m_frame->navigator->current());
         QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
         QCOMPARE(home.scope()->chatClient(), scope->chatClient());
         QVERIFY(!home.scope()->feedClient());      // the home page works without a feed client
         QVERIFY(!home.scope()->freshSignUp());     // a missing flag counts as off
-        QCOMPARE(home.scope()->dialogs(), m_dialogs);  // the shell's services reach it
+        QCOMPARE(home.scope()->dialogs(), m_frame->dialogs);  // the shell's services reach it
 
         home.navigator()->pushNamed(QStringLiteral("/settings_page"));
         QVERIFY(home.back());
         QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
-        QCOMPARE(m_navigator->depth(), 1);
+        QCOMPARE(m_frame->navigator->depth(), 1);
         QVERIFY(!home.back());  // nothing left: the outer navigator has only the home page
-        QCOMPARE(m_navigator->current()->name(), QStringLiteral("/home"));
+        QCOMPARE(m_frame->navigator->current()->name(), QStringLiteral("/home"));
     }
 
     void mainPageTabsAndFreshSignUp() {
@@ -162,14 +148,14 @@ private slots:
         page.setScope(scope);
         QVERIFY(page.cacheAvailable());
 
-        m_dialogs->confirmAnswer = false;
+        m_frame->dialogs->confirmAnswer = false;
         QCoro::waitFor(page.doClearCache());
-        QCOMPARE(m_dialogs->asked.size(), 1);
-        m_dialogs->confirmAnswer = true;
+        QCOMPARE(m_frame->dialogs->asked.size(), 1);
+        m_frame->dialogs->confirmAnswer = true;
         QCoro::waitFor(page.doClearCache());
-        QCOMPARE(m_dialogs->asked.value(1),
+        QCOMPARE(m_frame->dialogs->asked.value(1),
                  QStringLiteral("Clear Cache | Are you sure you want to clear local cache?\n | CLEAR CACHE | CANCEL"));
-        QCOMPARE(m_dialogs->asked.value(2),
+        QCOMPARE(m_frame->dialogs->asked.value(2),
                  QStringLiteral("Clear Cache | Cache cleared. Please restart the app to take effect. | OK"));
         QVERIFY(cache.isConnected());
         QCOMPARE(cache.userId(), scope->chatClient()->currentUserId());
