@@ -83,11 +83,14 @@ Json search(Call &call, ChatService &service) {
         const int c = compareBySort(sort, fields(a), fields(b));
         return c != 0 ? c < 0 : a.message.seq > b.message.seq;
     });
+    std::vector<MessageRow> page;
+    for (int i = offset; i < int(hits.size()) && int(page.size()) < limit; ++i)
+        page.push_back(hits[size_t(i)].message);
     Json results = Json::array();
-    for (int i = offset; i < int(hits.size()) && int(results.size()) < limit; ++i) {
-        const MessageRow &m = hits[size_t(i)].message;
-        Json message = service.render().message(m, call.user.id);
-        message["channel"] = service.render().channel(service.requireChannel(m.cid), call.user);
+    Json messages = service.render().messages(page, call.user.id);
+    for (size_t i = 0; i < page.size(); ++i) {
+        Json &message = messages[i];
+        message["channel"] = service.render().channel(service.requireChannel(page[i].cid), call.user);
         results.push_back({{"message", std::move(message)}});
     }
     Json out{{"results", std::move(results)}};
