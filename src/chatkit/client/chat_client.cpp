@@ -51,9 +51,10 @@ Json connectDetails(const User &user) {
 }  // namespace
 
 ChatClient::ChatClient(QString apiKey, ChatClientOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_decoder(std::make_unique<Decoder>()) {
-    setLogLevel(m_options.logLevel);
+    : QObject(parent), m_options(std::move(options)), m_log(m_options.logLevel), m_decoder(std::make_unique<Decoder>()) {
+    m_events.setLog(&m_log);
     m_api = new ApiClient(std::move(apiKey), m_options.baseUrl, *m_decoder, this);
+    m_api->setLog(&m_log);
     m_api->setReceiveTimeout(m_options.receiveTimeout);
     m_uploader = m_options.uploader ? m_options.uploader : std::make_shared<StreamAttachmentUploader>(*m_decoder);
     m_state = new ClientState(this);
@@ -178,7 +179,7 @@ QCoro::Task<OwnUser> ChatClient::connectUser(User user, QString token) {
         try {
             co_await m_persistence->connect(user.id);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "the offline store did not open:" << e.what();
+            qCWarning(m_log) << "the offline store did not open:" << e.what();
         }
         if (!self || generation != m_connectGeneration)
             throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
@@ -202,6 +203,7 @@ QCoro::Task<OwnUser> ChatClient::openSocket(bool reconnecting) {
     settings.userId = currentUserId();
     settings.userDetails = m_userDetails;
     settings.connectTimeout = m_options.connectTimeout;
+    settings.log = &m_log;
     auto *socket = new SocketConnection(settings, *m_decoder, this);
     m_socket = socket;
     connect(socket, &SocketConnection::frameReceived, this, &ChatClient::handleFrame);
@@ -217,11 +219,11 @@ QCoro::Task<OwnUser> ChatClient::openSocket(bool reconnecting) {
         m_socket = nullptr;
         if (e.kind() == ChatError::Kind::WebSocket) {
             // The service refused this user or token: retrying cannot help.
-            qCWarning(lcChat) << "the chat service refused the connection:" << e.message();
+            qCWarning(m_log) << "the chat service refused the connection:" << e.message();
             m_wantConnection = false;
             setConnectionState(ConnectionState::Disconnected);
         } else {
-            qCWarning(lcChat) << "connecting failed:" << e.message();
+            qCWarning(m_log) << "connecting failed:" << e.message();
             scheduleReconnect();
         }
         throw;
@@ -249,7 +251,7 @@ void ChatClient::onSocketDropped(int code) {
     auto *socket = qobject_cast<SocketConnection *>(sender());
     if (!socket || socket != m_socket)
         return;
-    qCInfo(lcChat) << "lost the chat socket (" << code << "), reconnecting";
+    qCInfo(m_log) << "lost the chat socket (" << code << "), reconnecting";
     m_socket = nullptr;
     socket->deleteLater();
     m_api->setConnectionId({});
@@ -264,7 +266,7 @@ void ChatClient::scheduleReconnect() {
         return;
     ++m_failures;
     const auto delay = reconnectDelay(m_failures);
-    qCInfo(lcChat) << "reconnecting in" << delay.count() << "ms";
+    qCInfo(m_log) << "reconnecting in" << delay.count() << "ms";
     m_reconnectTimer.start(delay);
 }
 
@@ -286,7 +288,7 @@ QCoro::Task<> ChatClient::reconnect() {
 void ChatClient::pauseConnection() {
     if (!m_wantConnection || m_disposed || m_paused)
         return;
-    qCInfo(lcChat) << "closing the chat socket while the program is away";
+    qCInfo(m_log) << "closing the chat socket while the program is away";
     m_paused = true;
     m_reconnectTimer.stop();
     m_offlineNotice.stop();
@@ -351,7 +353,7 @@ QCoro::Task<> ChatClient::disconnectUser() {
         try {
             co_await m_persistence->disconnect(false);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "closing the offline store failed:" << e.what();
+            qCWarning(m_log) << "closing the offline store failed:" << e.what();
         }
     }
 }
@@ -382,11 +384,11 @@ void ChatClient::handleFrame(const QByteArray &frame) {
     try {
         decoded = m_decoder->frame(frame);
     } catch (const ChatError &e) {
-        qCWarning(lcChat) << "dropped a malformed socket frame:" << e.message();
+        qCWarning(m_log) << "dropped a malformed socket frame:" << e.message();
         return;
     }
     if (decoded.error) {
-        qCWarning(lcChat) << "the socket reported an error:" << decoded.error->code.value_or(0)
+        qCWarning(m_log) << "the socket reported an error:" << decoded.error->code.value_or(0)
                           << decoded.error->message;
         return;
     }

@@ -86,6 +86,9 @@ public:
     bool isConnected() const { return m_connectionState == ConnectionState::Connected; }
     QString connectionId() const;
 
+    // This client's log category; its thresholds are the options' log level.
+    const ClientLog &log() const { return m_log; }
+
     ClientState *state() const { return m_state; }
     // Replaces the state holder: the old one is disposed and deleted; the current user
     // and totals carry over. The client takes ownership.
@@ -206,6 +209,7 @@ private:
     void connectStateSignals();
 
     ChatClientOptions m_options;
+    ClientLog m_log;
     std::unique_ptr<Decoder> m_decoder;
     ApiClient *m_api;
     std::shared_ptr<AttachmentUploader> m_uploader;

@@ -96,7 +96,7 @@ QCoro::Task<> ChatClient::recover() {
         }
     } catch (const ChatError &e) {
         // The socket is probably gone again; the next reconnect recovers once more.
-        qCWarning(lcChat) << "recovering the channels failed:" << e.message();
+        qCWarning(m_log) << "recovering the channels failed:" << e.message();
         if (self)
             m_recovering = false;
         co_return;
@@ -146,7 +146,7 @@ QCoro::Task<> ChatClient::sendOutbox() {
                 if (!pending.contains(m.id))
                     pending.insert(m.id, m);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "reading the outbox failed:" << e.what();
+            qCWarning(m_log) << "reading the outbox failed:" << e.what();
         }
         if (!self)
             co_return;
@@ -164,7 +164,7 @@ QCoro::Task<> ChatClient::sendOutbox() {
         try {
             co_await handle->sendMessage(m);
         } catch (const ChatError &e) {
-            qCWarning(lcChat) << "sending a waiting message failed:" << e.message();
+            qCWarning(m_log) << "sending a waiting message failed:" << e.message();
         }
     }
 }
