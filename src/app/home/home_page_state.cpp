@@ -43,6 +43,8 @@ void HomePageState::setRoute(PageRoute *route) {
 }
 
 bool HomePageState::back() {
+    if (m_navigator && m_navigator->current() && m_navigator->current()->handleBack())
+        return true;
     if (m_navigator && m_navigator->pop())
         return true;
     return m_route && m_route->navigator() && m_route->navigator()->pop();

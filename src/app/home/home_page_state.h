@@ -33,8 +33,9 @@ public:
     Navigator *navigator() const { return m_navigator.get(); }
     Scope *scope() const { return m_scope; }
 
-    // Goes back one page in the inner navigator; when it had nothing to go back to, the
-    // outer navigator may go back. True when either went back.
+    // The top page's back handlers go first (see PageRoute::addBackHandler); then back
+    // one page in the inner navigator; when it had nothing to go back to, the outer
+    // navigator may go back. True when any of them took it.
     Q_INVOKABLE bool back();
 
 signals:

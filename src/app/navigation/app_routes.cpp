@@ -1,6 +1,7 @@
 #include "app_routes.h"
 
 #include "home_page_args.h"
+#include "join_group_page_args.h"
 
 
 
@@ -9,7 +10,7 @@
 namespace {
 
 enum class Settings { Given, NameOnly };
-enum class Reads { Nothing, HomeArgs };
+enum class Reads { Nothing, HomeArgs, JoinArgs };
 
 struct Entry {
     const char *name;
@@ -33,6 +34,9 @@ const Entry kTable[] = {
     {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
     {"/profile_page", kComingSoon, Settings::Given, Reads::Nothing, "Profile"},
     {"/settings_page", "Korvi/Screens/usercenter/SettingsPage.qml", Settings::Given},
+    {"/join_group", "Korvi/Screens/groups/JoinGroupPage.qml", Settings::Given, Reads::JoinArgs},
+    {"/chat_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Chat Info"},
+    {"/group_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Group Info"},
 };
 
 }  // namespace
@@ -43,6 +47,8 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
             continue;
         if (entry.reads == Reads::HomeArgs && !settings.arguments.canConvert<HomePageArgs>())
             throw std::invalid_argument("\"/home\" needs HomePageArgs");
+        if (entry.reads == Reads::JoinArgs && !settings.arguments.canConvert<JoinGroupPageArgs>())
+            throw std::invalid_argument("\"/join_group\" needs JoinGroupPageArgs");
         RouteSettings given = settings;
         if (entry.settings == Settings::NameOnly)
             given.arguments = QVariant();

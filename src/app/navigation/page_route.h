@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 class Navigator;
 
 struct RouteSettings {
@@ -38,6 +40,14 @@ public:
     // The services of the navigator that shows this page (see Navigator::scope).
     QObject *scope() const;
 
+    // Parts of the page may take the back action before the page is left (a search
+    // clears its text instead). A handler returns true when it took it; each stays
+    // until its owner is destroyed.
+    using BackHandler = std::function<bool()>;
+    void addBackHandler(QObject *owner, BackHandler handler);
+    // Offers the back action to the handlers; true when one took it.
+    bool handleBack();
+
 signals:
     // Emitted once, when the route leaves its navigator (popped or removed), with the
     // result given to pop (invalid for a removal).
@@ -49,5 +59,6 @@ private:
     QUrl m_page;
     QVariantMap m_properties;
     Navigator *m_navigator = nullptr;  // the navigator owns its routes
+    QList<QPair<QPointer<QObject>, BackHandler>> m_backHandlers;
     bool m_finished = false;
 };

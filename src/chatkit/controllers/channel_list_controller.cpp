@@ -176,6 +176,16 @@ QCoro::Task<> ChannelListController::deleteChannel(Channel *channel) {
         removeChannel(cid);
 }
 
+int ChannelListController::serviceRowCount() const {
+    // A channel that exists only on this device (a handle with a local state, not known
+    // to the client) holds no place in the service's answer.
+    int rows = 0;
+    for (Channel *c : m_channels)
+        if (c && m_client && m_client->knownChannel(c->cid()) == c)
+            ++rows;
+    return rows;
+}
+
 QueryChannelsOptions ChannelListController::queryOptions(int offset) const {
     QueryChannelsOptions options;
     options.limit = m_limit;
@@ -202,7 +212,7 @@ QCoro::Task<int> ChannelListController::loadPage(bool first) {
             setLoaded(true);
         }
     }
-    const int offset = first ? 0 : static_cast<int>(m_channels.size());
+    const int offset = first ? 0 : serviceRowCount();
     const QList<Channel *> page = co_await m_client->queryChannels(m_filter, m_sort, queryOptions(offset));
     if (!self || generation != loadGeneration())
         co_return static_cast<int>(page.size());

@@ -73,6 +73,8 @@ protected:
 
 private:
     QueryChannelsOptions queryOptions(int offset) const;
+    // The listed channels that the service's answers hold: the offset of the next page.
+    int serviceRowCount() const;
     void follow(Channel *channel);
     void unfollow(Channel *channel);
     void rowChanged(Channel *channel);

@@ -8,8 +8,9 @@
 namespace chatkit {
 
 namespace {
-// Loads a channel the list does not hold yet and puts it at the top.
-QCoro::Task<> bringIn(ChannelListController &list, const Event &event) {
+// Loads a channel the list does not hold yet and puts it at the top, when the handler
+// takes it in.
+QCoro::Task<> bringIn(const ChannelListEventHandler &handler, ChannelListController &list, const Event &event) {
     if (list.indexOf(event.cid) >= 0) {
         list.moveToTop(event.cid);
         co_return;
@@ -20,7 +21,7 @@ QCoro::Task<> bringIn(ChannelListController &list, const Event &event) {
     QPointer<ChannelListController> guard(&list);
     Channel *channel = client->channel(event.channelType, event.channelId);
     co_await channel->watch();
-    if (guard && guard->indexOf(event.cid) < 0)
+    if (guard && guard->indexOf(event.cid) < 0 && handler.takesIn(*channel))
         guard->insertChannel(channel, 0);
 }
 }  // namespace
@@ -32,11 +33,11 @@ void ChannelListEventHandler::onMessageNew(ChannelListController &list, const Ev
 }
 
 QCoro::Task<> ChannelListEventHandler::onNotificationMessageNew(ChannelListController &list, Event event) {
-    co_await bringIn(list, event);
+    co_await bringIn(*this, list, event);
 }
 
 QCoro::Task<> ChannelListEventHandler::onAddedToChannel(ChannelListController &list, Event event) {
-    co_await bringIn(list, event);
+    co_await bringIn(*this, list, event);
 }
 
 void ChannelListEventHandler::onRemovedFromChannel(ChannelListController &list, const Event &event) {
@@ -52,7 +53,7 @@ void ChannelListEventHandler::onChannelHidden(ChannelListController &list, const
 }
 
 QCoro::Task<> ChannelListEventHandler::onChannelVisible(ChannelListController &list, Event event) {
-    co_await bringIn(list, event);
+    co_await bringIn(*this, list, event);
 }
 
 }  // namespace chatkit

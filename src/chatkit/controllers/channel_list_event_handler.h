@@ -10,6 +10,7 @@
 
 namespace chatkit {
 
+class Channel;
 class ChannelListController;
 
 class ChannelListEventHandler {
@@ -25,6 +26,11 @@ public:
     virtual QCoro::Task<> onChannelVisible(ChannelListController &list, Event event);
     // Called for every event before the cases above.
     virtual void onAny(ChannelListController &list, const Event &event) {}
+    // Whether a channel that events bring in (loaded by then) joins the list.
+    virtual bool takesIn(const Channel &channel) const {
+        Q_UNUSED(channel)
+        return true;
+    }
 };
 
 }  // namespace chatkit

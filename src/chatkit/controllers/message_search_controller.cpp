@@ -5,7 +5,20 @@ namespace chatkit {
 MessageSearchController::MessageSearchController(ChatClient *client, Json channelFilter, QObject *parent)
     : PagedListModel(parent), m_client(client), m_channelFilter(std::move(channelFilter)) {}
 
+void MessageSearchController::dropResults() {
+    if (m_results.isEmpty() && m_next.isEmpty())
+        return;
+    beginResetModel();
+    m_results.clear();
+    m_next.clear();
+    endResetModel();
+    emit countChanged();
+}
+
 void MessageSearchController::setMessageFilter(Json filter) {
+    // Rows of another search never show under this one, not even when it fails.
+    if (filter != m_messageFilter)
+        dropResults();
     m_messageFilter = std::move(filter);
     if (m_messageFilter.is_object() && !m_messageFilter.empty())
         m_searchText.clear();
@@ -15,6 +28,7 @@ void MessageSearchController::setMessageFilter(Json filter) {
 void MessageSearchController::setSearchText(const QString &text) {
     if (text == m_searchText)
         return;
+    dropResults();
     m_searchText = text;
     if (!text.isEmpty())
         m_messageFilter = Json();

@@ -53,6 +53,8 @@ protected:
     int pageSize(bool) const override { return m_pageSize; }
 
 private:
+    void dropResults();
+
     QPointer<ChatClient> m_client;
     Json m_channelFilter;
     Json m_messageFilter;

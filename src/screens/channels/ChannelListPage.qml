@@ -57,8 +57,15 @@ Page {
         anchors.fill: parent
         currentIndex: state.currentTab
 
-        ComingSoonPage { title: AppLocalizations.chats }
-        ComingSoonPage { title: "Channels" }
+        ChatsTab {
+            route: page.route
+            pageState: state
+            focus: state.currentTab === 0
+        }
+        PublicChannelsTab {
+            route: page.route
+            focus: state.currentTab === 1
+        }
         ComingSoonPage { title: AppLocalizations.explore }
         UserCenterMenu {
             route: page.route

@@ -2,6 +2,7 @@
 // pages in the light and dark themes (build/view-images/) for a person to look at.
 
 #include "devserver_fixture.h"
+#include "view_input.h"
 
 #include "app_config.h"
 #include "my_app_state.h"
@@ -24,16 +25,6 @@ QQuickItem *visibleItem(QQuickWindow *window, const QString &name) {
         if (item->isVisible() && item->opacity() > 0)
             return item;
     return nullptr;
-}
-
-void clickOn(QQuickWindow *window, QQuickItem *item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-void typeText(QQuickWindow *window, const QString &text) {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
 }
 
 void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text) {

@@ -1,0 +1,39 @@
+#pragma once
+// Opening an address with the system's default application (the browser for web links).
+// One opener serves the program; tests install a RecordingUrlOpener instead.
+
+#include <QList>
+#include <QUrl>
+
+namespace platform {
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // False when the system could not open it.
+    virtual bool open(const QUrl &url) = 0;
+
+    // The program's opener: the system one unless another was installed.
+    static UrlOpener &current();
+    // Installs `opener` (not owned; null restores the system one).
+    static void setCurrent(UrlOpener *opener);
+};
+
+// Opens through the desktop services.
+class SystemUrlOpener : public UrlOpener {
+public:
+    bool open(const QUrl &url) override;
+};
+
+// Keeps what it was asked to open and answers `result`.
+class RecordingUrlOpener : public UrlOpener {
+public:
+    bool result = true;
+    QList<QUrl> opened;
+    bool open(const QUrl &url) override {
+        opened << url;
+        return result;
+    }
+};
+
+}  // namespace platform
