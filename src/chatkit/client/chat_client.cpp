@@ -6,6 +6,7 @@
 #include "chatkit/client/attachment_uploader.h"
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
+#include "chatkit/client/draft_store.h"
 #include "chatkit/client/image_url.h"
 #include "chatkit/offline/offline_writer.h"
 #include "chatkit/transport/api_client.h"
@@ -58,6 +59,7 @@ ChatClient::ChatClient(QString apiKey, ChatClientOptions options, QObject *paren
     m_api->setReceiveTimeout(m_options.receiveTimeout);
     m_uploader = m_options.uploader ? m_options.uploader : std::make_shared<StreamAttachmentUploader>(*m_decoder);
     m_state = new ClientState(this);
+    m_drafts = new DraftStore(this);
     connectStateSignals();
 
     m_reconnectTimer.setSingleShot(true);
@@ -181,6 +183,11 @@ QCoro::Task<OwnUser> ChatClient::connectUser(User user, QString token) {
         } catch (const std::exception &e) {
             qCWarning(m_log) << "the offline store did not open:" << e.what();
         }
+        if (!self || generation != m_connectGeneration)
+            throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
+    }
+    if (m_persistence && m_persistence->isConnected()) {
+        co_await m_drafts->load(m_persistence);
         if (!self || generation != m_connectGeneration)
             throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
     }
@@ -346,6 +353,7 @@ QCoro::Task<> ChatClient::disconnectUser() {
         m_offlineWriter->flush();
     forgetChannels();
     m_outbox.clear();  // the store keeps them for this user's next session
+    m_drafts->unload();  // so does it the drafts
     m_state->setCurrentUser(std::nullopt);
     m_api->setUser({}, {});
     m_token.clear();
@@ -354,6 +362,19 @@ QCoro::Task<> ChatClient::disconnectUser() {
             co_await m_persistence->disconnect(false);
         } catch (const std::exception &e) {
             qCWarning(m_log) << "closing the offline store failed:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<> ChatClient::forgetDrafts() {
+    m_drafts->forgetAll();
+    if (m_persistence && m_persistence->isConnected()) {
+        QPointer<ChatClient> self(this);
+        QPointer<PersistenceClient> store(m_persistence);
+        try {
+            co_await store->flushWrites();
+        } catch (const std::exception &e) {
+            qCWarning(lcChat) << "removing the drafts failed:" << e.what();
         }
     }
 }
@@ -499,9 +520,9 @@ void ChatClient::adoptState(ChannelState *state) {
     m_states.insert(state->cid(), state);
 }
 
-ChannelState *ChatClient::applyChannelState(const ChannelStateData &data, bool watched) {
+ChannelState *ChatClient::applyChannelState(const ChannelStateData &data, bool watched, const MessagePage &page) {
     ChannelState *state = ensureState(data.channel);
-    state->applyQuery(data);
+    state->applyQuery(data, page);
     if (watched)
         state->setWatched(true);
     for (const Member &m : data.members)

@@ -30,6 +30,7 @@ class AttachmentUploader;
 class Channel;
 class ChannelState;
 class Decoder;
+class DraftStore;
 class OfflineWriter;
 class SocketConnection;
 
@@ -154,6 +155,11 @@ public:
     // Attaches the store (not owned). Connected with the user at connectUser.
     void setPersistenceClient(PersistenceClient *persistence);
     PersistenceClient *persistenceClient() const { return m_persistence; }
+    // The user's drafts (read from the store at connectUser).
+    DraftStore *drafts() const { return m_drafts; }
+    // Removes every draft of the user, here and in the store: for signing out, before
+    // disconnectUser.
+    QCoro::Task<> forgetDrafts();
 
     // --- for the kit's own parts ---
 
@@ -166,7 +172,7 @@ public:
     // Registers a channel's local state as the client's state of that channel (owned).
     void adoptState(ChannelState *state);
     // Merges a channel answer into the registered state of its channel.
-    ChannelState *applyChannelState(const ChannelStateData &data, bool watched);
+    ChannelState *applyChannelState(const ChannelStateData &data, bool watched, const MessagePage &page = {});
     void registerHandle(Channel *channel);
     // Messages waiting for the service: sent again after every (re)connect until accepted.
     void outboxAdd(const Message &message);
@@ -231,6 +237,7 @@ private:
     QHash<QString, Channel *> m_handles;
     QHash<QString, Message> m_outbox;
     QPointer<PersistenceClient> m_persistence;
+    DraftStore *m_drafts;
     std::unique_ptr<OfflineWriter> m_offlineWriter;
 };
 

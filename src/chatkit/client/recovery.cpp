@@ -77,21 +77,25 @@ QCoro::Task<> ChatClient::recover() {
             if (!self || generation != m_connectGeneration)
                 co_return;
             const QList<ChannelStateData> states = m_decoder->channelStates(body);
-            for (const ChannelStateData &data : states)
-                applyChannelState(data, true);
             if (m_offlineWriter)
                 m_offlineWriter->channelStates(states);
             for (const ChannelStateData &data : states) {
+                // Messages missed between the mark and this newest page come first, so
+                // that the page then continues the loaded messages without a gap.
                 const Mark mark = marks.value(data.channel.cid);
-                if (mark.id.isEmpty() || data.messages.isEmpty())
-                    continue;
-                const bool reached = std::any_of(data.messages.cbegin(), data.messages.cend(),
-                                                 [&](const Message &m) { return m.id == mark.id; });
-                if (!reached && data.messages.first().createdAt > mark.at) {
-                    co_await fillGap(channel(data.channel.type, data.channel.id), mark.id, data.messages.first().id);
-                    if (!self || generation != m_connectGeneration)
-                        co_return;
+                const ChannelState *known = channelState(data.channel.cid);
+                const bool atNewest = known && !known->hasNewerMessages();
+                if (atNewest && !mark.id.isEmpty() && !data.messages.isEmpty()) {
+                    const bool reached = std::any_of(data.messages.cbegin(), data.messages.cend(),
+                                                     [&](const Message &m) { return m.id == mark.id; });
+                    if (!reached && data.messages.first().createdAt > mark.at) {
+                        co_await fillGap(channel(data.channel.type, data.channel.id), mark.id,
+                                         data.messages.first().id);
+                        if (!self || generation != m_connectGeneration)
+                            co_return;
+                    }
                 }
+                applyChannelState(data, true);
             }
         }
     } catch (const ChatError &e) {
@@ -126,7 +130,7 @@ QCoro::Task<> ChatClient::fillGap(Channel *channel, QString afterId, QString unt
         if (!self)
             co_return;
         const ChannelStateData data = m_decoder->channelState(body);
-        applyChannelState(data, false);
+        applyChannelState(data, false, {MessagePage::Kind::Newer, kGapPage, {}});
         if (m_offlineWriter)
             m_offlineWriter->channelStates({data});
         const QList<Message> &got = data.messages;
