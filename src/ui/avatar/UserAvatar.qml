@@ -13,6 +13,10 @@ Item {
     property url image
     property bool online: false
     property bool showOnlineDot: true
+    // The online dot at the top right instead of the lower right.
+    property bool dotAtTop: false
+    // Square corners (a piece of a group's picture).
+    property bool square: false
     property int size: 40
 
     implicitWidth: size
@@ -37,14 +41,14 @@ Item {
     Rectangle {
         id: disc
         anchors.fill: parent
-        radius: width / 2
+        radius: avatar.square ? 0 : width / 2
         color: avatar.colourFor(avatar.userId.length > 0 ? avatar.userId : avatar.name)
         visible: picture.status !== Image.Ready
         Label {
             anchors.centerIn: parent
             text: avatar.initials(avatar.name.length > 0 ? avatar.name : avatar.userId)
             color: "white"
-            font.pixelSize: Math.max(10, avatar.size * 0.38)
+            font.pixelSize: Math.max(9, Math.min(avatar.width, avatar.height) * 0.38)
             font.bold: true
         }
     }
@@ -61,7 +65,7 @@ Item {
     Rectangle {
         id: mask
         anchors.fill: parent
-        radius: width / 2
+        radius: avatar.square ? 0 : width / 2
         visible: false
     }
     OpacityMask {
@@ -80,6 +84,7 @@ Item {
         border.width: 2
         border.color: Material.backgroundColor
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: avatar.dotAtTop ? undefined : parent.bottom
+        anchors.top: avatar.dotAtTop ? parent.top : undefined
     }
 }
