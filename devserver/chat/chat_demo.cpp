@@ -116,6 +116,14 @@ public:
         m_service.sendMessage(user(author), cid, request, false, isoTime(QDateTime::currentDateTimeUtc().addDays(-2)));
     }
 
+    // A message written `daysAgo` days ago (custom fields and quotes in `request`).
+    MessageRow say(const char *author, const QString &cid, Json request, double daysAgo) {
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(qint64(-daysAgo * 24 * 3600));
+        return m_service.sendMessage(user(author), cid, request, false, isoTime(at));
+    }
+
+    ChatService &service() { return m_service; }
+
     void pin(const char *who, const QString &messageId) {
         m_service.patchMessage(user(who), messageId, Json{{"pinned", true}}, {});
     }
@@ -182,6 +190,48 @@ private:
     QHash<QString, QString> m_ids;
     QRandomGenerator m_random;
 };
+
+// What moderators deal with: a channel whose members' messages are shadowed
+// ("session_permission": "shadowed"), with shadowed messages, a shadow-banned and a
+// banned member and a channel moderator who is no staff member; deleted, edited and
+// quoted messages and a link written against a word; and a frozen channel.
+void seedModerationDemo(DemoWriter &w) {
+    auto list = [](std::initializer_list<const char *> names) {
+        QStringList out;
+        for (const char *n : names)
+            out << QLatin1String(n);
+        return out;
+    };
+    ChatService &service = w.service();
+    const QString forum = w.channel("admin", QStringLiteral("open-forum"),
+        Json{{"name", "Open Forum"}, {"public", true}, {"session_permission", "shadowed"},
+             {"description", "Questions and answers. New members' posts are checked by the moderators first."}},
+        list({"admin", "support", "alice", "bob", "carol", "dave", "erin"}));
+    const MessageRow welcome = w.say("admin", forum, Json{{"text", "Welcome to the Open Forum! Please read the rules first."}}, 6);
+    w.say("alice", forum, Json{{"text", "Is the schedule online yet?"}}, 5.9);
+    w.say("bob", forum, Json{{"text", "Schedule:https://example.org/korvi/schedule"}}, 5.8);
+    for (const char *text : {"Buy cheap followers at my site!!!", "Anyone want to trade accounts?"}) {
+        const QString raw = QLatin1String(text);
+        w.say("erin", forum, Json{{"text", s(raw)}, {"rawText", s(raw)}, {"fe_shadowed", true}}, 5.5);
+    }
+    const MessageRow typo = w.say("carol", forum, Json{{"text", "The meetnig is at 7."}}, 5);
+    service.updateMessage(w.user("carol"), typo.id, Json{{"text", "The meeting is at 7."}});
+    w.say("dave", forum, Json{{"text", "Agreed with the rules."}, {"quoted_message_id", s(welcome.id)}}, 4.8);
+    const MessageRow removed = w.say("dave", forum, Json{{"text", "Oops, wrong channel."}}, 4.5);
+    service.deleteMessage(w.user("dave"), removed.id, false);
+    // bob moderates here without being staff.
+    service.setRoles(w.user("admin"), forum, {{w.id("bob"), QStringLiteral("channel_moderator")}});
+    service.ban(w.user("admin"), w.id("carol"), forum, true, std::nullopt, QStringLiteral("spam"));
+    w.say("carol", forum, Json{{"text", "Why does nobody answer me?"}}, 3);
+    service.ban(w.user("admin"), w.id("dave"), forum, false, std::nullopt, QStringLiteral("abuse"));
+
+    const QString archive = w.channel("admin", QStringLiteral("archive-2023"),
+        Json{{"name", "Archive 2023"}, {"public", true}, {"description", "Last year's announcements, kept for reference."}},
+        list({"admin", "alice", "bob"}));
+    w.conversation(archive, list({"admin"}),
+                   {QStringLiteral("The 2023 programme is complete."), QStringLiteral("Thank you for a great year!")}, 2, 0);
+    service.updateChannel(w.user("admin"), archive, Json{{"frozen", true}}, {}, false);
+}
 
 }  // namespace
 
@@ -284,6 +334,8 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
                         QStringLiteral("Tip: swipe a conversation to see more actions."),
                         QStringLiteral("Tip: long-press a message to pin it to the conversation.")}, 3, 0);
     }
+
+    seedModerationDemo(w);
 
     // Everything is read, except a few recent messages left for the demo to show.
     for (const ChannelRow *c : service.store().channels())

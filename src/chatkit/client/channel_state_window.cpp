@@ -94,8 +94,9 @@ void ChannelState::mergePage(QList<Message> page, const MessagePage &kind) {
         } else {
             replaceWindow(page);
         }
-        const bool older = (wasEmpty || !continues) ? (kind.limit > 0 ? full : !page.isEmpty() || m_hasOlder)
-                                                     : m_hasOlder;
+        // A first page tells whether more lie before it: surely when it was full, maybe
+        // when its size was the service's choice, not when it came empty.
+        const bool older = (wasEmpty || !continues) ? (kind.limit > 0 ? full : !page.isEmpty()) : m_hasOlder;
         setWindowFlags(older, false);
         break;
     }

@@ -179,6 +179,18 @@ int MessageListModel::rowOf(const QString &messageId) const {
     return toView(static_cast<int>(at - m_rows.cbegin()));
 }
 
+QVariant MessageListModel::lastEditableMessage() const {
+    const QString me = m_state && m_state->client() ? m_state->client()->currentUserId() : QString();
+    if (me.isEmpty())
+        return {};
+    for (int position = static_cast<int>(m_rows.size()) - 1; position >= 0; --position) {
+        const Message *m = shownAt(position);
+        if (m->userId() == me && m->status == Message::Status::Sent && !m->isDeleted() && isConversation(*m))
+            return QVariant::fromValue(*m);
+    }
+    return {};
+}
+
 // Two shown messages (by position, older first) read as one group: same author, same
 // day, close in time, neither a system or error message.
 bool MessageListModel::grouped(int olderPosition, int newerPosition) const {

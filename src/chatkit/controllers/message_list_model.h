@@ -71,6 +71,9 @@ public:
     Q_INVOKABLE void refilter();
     const Message *messageAt(int row) const;
     Q_INVOKABLE int rowOf(const QString &messageId) const;
+    // The newest shown message the current user wrote and may edit (delivered, not
+    // deleted, not a system message), for "Up edits the last message"; null when none.
+    Q_INVOKABLE QVariant lastEditableMessage() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

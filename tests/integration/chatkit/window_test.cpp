@@ -240,7 +240,11 @@ private slots:
         QVERIFY(stored->details().textUpdatedAt != 0);
         MessageListModel model(channel->state());
         QVERIFY(model.data(model.index(model.rowOf(sent.id)), MessageListModel::EditedRole).toBool());
-        QCOMPARE(channel->state()->messages().size(), 1);
+        QCOMPARE(model.lastEditableMessage().value<Message>().id, sent.id);
+        auto bob = server.connected(QStringLiteral("bob"));
+        syncWait(opened(*bob, channel->id(), 30)->sendMessage(textMessage(QStringLiteral("not yours"))));
+        QTRY_COMPARE(model.rowCount(), 2);
+        QCOMPARE(model.lastEditableMessage().value<Message>().id, sent.id);  // bob's is not alice's to edit
     }
 
     // A failed send shows as failed; retried (twice at once), the service stores it once.

@@ -62,6 +62,8 @@ class TestDevServerChat : public QObject {
     Q_OBJECT
 private slots:
     void demoData();
+    void moderationDemo();
+    void filesServeByteRanges();
     void usersFollowTheAccountServer();
     void survivesRestart();
 };
@@ -114,6 +116,88 @@ void TestDevServerChat::demoData() {
     const HttpResult image = server.get(imageUrl.mid(server.baseUrl().size()));
     QCOMPARE(image.status, 200);
     QVERIFY(!QImage::fromData(image.body).isNull());
+}
+
+// What moderators deal with in the demo: shadowed messages, shadow-banned and banned
+// members, a channel moderator who is no staff member, a frozen channel.
+void TestDevServerChat::moderationDemo() {
+    DevServerFixture server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const ChatUser admin = chatUser(server, QStringLiteral("admin"));
+    const ChatUser bob = chatUser(server, QStringLiteral("bob"));
+    const ChatUser carol = chatUser(server, QStringLiteral("carol"));
+    const ChatUser dave = chatUser(server, QStringLiteral("dave"));
+    const Json forum = channelState(server, admin, QStringLiteral("messaging:open-forum"));
+    QVERIFY(forum.is_object());
+    QCOMPARE(forum["channel"]["session_permission"], Json("shadowed"));
+    int feShadowed = 0, shadowed = 0, deleted = 0, edited = 0, quoted = 0, glued = 0;
+    for (const Json &m : forum["messages"]) {
+        feShadowed += m.value("fe_shadowed", false) && m.contains("rawText");
+        shadowed += m.value("shadowed", false);
+        deleted += m.value("type", std::string()) == "deleted";
+        edited += m.contains("message_text_updated_at") && !m["message_text_updated_at"].is_null();
+        quoted += m.contains("quoted_message") && m["quoted_message"].is_object();
+        glued += m.value("text", std::string()).find("Schedule:https://") != std::string::npos;
+    }
+    QCOMPARE(feShadowed, 2);
+    QCOMPARE(shadowed, 1);
+    QCOMPARE(deleted, 1);
+    QCOMPARE(edited, 1);
+    QCOMPARE(quoted, 1);
+    QCOMPARE(glued, 1);
+    QHash<QString, Json> members;
+    for (const Json &m : forum["members"])
+        members.insert(QString::fromStdString(m["user_id"].get<std::string>()), m);
+    QCOMPARE(members[carol.id].value("shadow_banned", false), true);
+    QCOMPARE(members[dave.id].value("banned", false), true);
+    QCOMPARE(members[bob.id]["channel_role"], Json("channel_moderator"));
+    QCOMPARE(members[bob.id]["user"]["role"], Json("user"));
+
+    const Json archive = channelState(server, admin, QStringLiteral("messaging:archive-2023"));
+    QCOMPARE(archive["channel"]["frozen"], Json(true));
+}
+
+// The CDN answers byte ranges (206), so that a player can seek; a range past the end is
+// refused (416).
+void TestDevServerChat::filesServeByteRanges() {
+    DevServerFixture server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const ChatUser alice = chatUser(server, QStringLiteral("alice"));
+    const HttpResult made = chat(server, alice, "POST", QStringLiteral("/channels/messaging/ranges/query"),
+                                 Json{{"data", {{"members", Json::array({alice.id.toStdString()})}}}});
+    QCOMPARE(made.status / 100, 2);
+    const Json seeded = server.send("POST", QStringLiteral("/_test/chat/seed_messages"),
+                                    QByteArray::fromStdString(Json{{"cid", "messaging:ranges"}, {"count", 16}}.dump()))
+                            .json();
+    QCOMPARE(seeded["ids"].size(), size_t(16));
+    const Json state = channelState(server, alice, QStringLiteral("messaging:ranges"));
+    QString voiceUrl;
+    for (const Json &m : state["messages"])
+        for (const Json &a : m["attachments"])
+            if (a.value("type", std::string()) == "voicenote")
+                voiceUrl = QString::fromStdString(a["asset_url"].get<std::string>());
+    QVERIFY(voiceUrl.startsWith(server.baseUrl()));
+    const QString path = voiceUrl.mid(server.baseUrl().size());
+    const HttpResult whole = server.get(path);
+    QCOMPARE(whole.status, 200);
+    QVERIFY(whole.body.startsWith("RIFF"));
+
+    struct Case {
+        QByteArray range;
+        int status;
+        qint64 from, length;
+    };
+    const qint64 size = whole.body.size();
+    for (const Case &c : {Case{"bytes=0-9", 206, 0, 10}, Case{"bytes=100-", 206, 100, size - 100},
+                          Case{"bytes=-4", 206, size - 4, 4}, Case{"bytes=10-5", 416, 0, 0},
+                          Case{"bytes=" + QByteArray::number(size) + "-", 416, 0, 0}, Case{"items=0-1", 200, 0, size}}) {
+        const HttpResult part = server.get(path, {{"Range", c.range}});
+        QCOMPARE(part.status, c.status);
+        if (c.status != 416)
+            QCOMPARE(part.body, whole.body.mid(c.from, c.length));
+    }
 }
 
 void TestDevServerChat::usersFollowTheAccountServer() {

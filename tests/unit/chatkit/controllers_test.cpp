@@ -13,6 +13,7 @@
 #include "chatkit/controllers/message_list_model.h"
 #include "chatkit/wire/decoder.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,7 +34,8 @@ class ControllersTest : public QObject {
 
     Channel *loadChannel(const QString &id, int messages = 2) {
         QByteArray answer = frames::channelState(messages);
-        answer.replace("messaging:general", "messaging:" + id.toUtf8()).replace(R"("id":"general")", R"("id":")" + id.toUtf8() + '"');
+        // (No raw strings here: moc misreads the one that ends in a quote and drops the slots.)
+        answer.replace("messaging:general", "messaging:" + id.toUtf8()).replace("\"id\":\"general\"", "\"id\":\"" + id.toUtf8() + "\"");
         for (int i = 1; i <= messages; ++i)
             answer.replace(QStringLiteral(R"("id":"m%1")").arg(i).toUtf8(), QStringLiteral(R"("id":"%1-m%2")").arg(id).arg(i).toUtf8());
         client->applyChannelState(client->decoder().channelState(answer), true);
@@ -115,6 +117,84 @@ private slots:
         for (int row = 0; row < all.rowCount(); ++row)
             QCOMPARE(all.data(all.index(row), MessageListModel::IdRole).toString(), state->messages().at(row).id);
         QCOMPARE(noBob.data(noBob.index(0), MessageListModel::IdRole).toString(), QStringLiteral("x3"));
+    }
+
+    // Both row orders, filtered or not, stay consistent (the model tester of Qt watches every
+    // signal) through a page that lands between loaded messages, events and removals;
+    // grouping follows the neighbours.
+    void modelsFollowPagesInBothOrders() {
+        ChannelState *state = loadChannel("w", 4)->state();  // m1..m4 of bob, a second apart
+        const auto notCarol = [](const Message &m) { return m.userId() != QLatin1String("carol"); };
+        std::vector<std::unique_ptr<MessageListModel>> models;
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+        for (const bool newestFirst : {false, true}) {
+            for (const bool filtered : {false, true}) {
+                auto model = std::make_unique<MessageListModel>(state);
+                model->setNewestFirst(newestFirst);
+                if (filtered)
+                    model->setFilter(notCarol);
+                testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                    model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+                models.push_back(std::move(model));
+            }
+        }
+        const auto expectRows = [&] {
+            for (size_t i = 0; i < models.size(); ++i) {
+                const MessageListModel &model = *models[i];
+                QStringList expected;
+                for (int row = 0; row < state->messages().size(); ++row)
+                    if (i % 2 == 0 || notCarol(state->messages().at(row)))
+                        expected << state->messages().at(row).id;
+                if (model.newestFirst())
+                    std::reverse(expected.begin(), expected.end());
+                QStringList shown;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    shown << model.data(model.index(row), MessageListModel::IdRole).toString();
+                QCOMPARE(shown, expected);
+            }
+        };
+        const auto message = [](const QString &id, const QString &user, const char *at) {
+            Message m;
+            m.id = id;
+            m.cid = QStringLiteral("messaging:w");
+            auto author = std::make_shared<User>();
+            author->id = user;
+            m.user = author;
+            m.createdAt = m.updatedAt = *parseTimestamp(at);
+            return m;
+        };
+        ChannelStateData page;
+        page.channel = state->data();
+        page.messages = {message("p0", "carol", "2024-05-01T09:59:00Z"), message("p1", "bob", "2024-05-01T10:00:01.500Z"),
+                         message("p2", "carol", "2024-05-01T10:00:01.700Z"), message("p3", "bob", "2024-05-01T10:00:03.500Z"),
+                         message("w-m4", "bob", "2024-05-01T10:00:04Z"), message("p5", "bob", "2024-05-01T10:00:05Z")};
+        QSignalSpy resets(models[3].get(), &QAbstractItemModel::modelReset);
+        state->applyQuery(page, {MessagePage::Kind::Merge, 0, {}});
+        expectRows();
+        QCOMPARE(resets.count(), 0);
+
+        // p2 (carol) splits the run of bob: m1/p1 group, p1/p2 do not.
+        MessageListModel &oldestFirst = *models[0];
+        const auto groupedWithNext = [&](const QString &id) {
+            return oldestFirst.data(oldestFirst.index(oldestFirst.rowOf(id)), MessageListModel::GroupedWithNextRole).toBool();
+        };
+        QVERIFY(groupedWithNext(QStringLiteral("w-m1")));
+        QVERIFY(!groupedWithNext(QStringLiteral("p1")));
+        QSignalSpy changed(&oldestFirst, &QAbstractItemModel::dataChanged);
+        state->removeMessage(QStringLiteral("p2"));
+        expectRows();
+        QVERIFY(groupedWithNext(QStringLiteral("p1")));
+        QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [&](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex().row() == oldestFirst.rowOf(QStringLiteral("p1")) &&
+                   args.at(2).value<QList<int>>().contains(MessageListModel::GroupedWithNextRole);
+        }));
+
+        Message renamed = *state->findMessage(QStringLiteral("p3"));
+        renamed.user = message("x", "carol", "2024-05-01T10:00:00Z").user;  // now filtered out
+        state->upsertMessage(renamed);
+        expectRows();
+        state->applyQuery(page, {MessagePage::Kind::Older, 6, {}});  // the same page again changes nothing
+        expectRows();
     }
 
     void composerLimits() {
