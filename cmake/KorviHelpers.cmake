@@ -19,19 +19,23 @@ function(korvi_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# korvi_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DEVSERVER] [XVFB] [TIMEOUT s])
+# korvi_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DEVSERVER] [XVFB] [PRIVATE_KEYRING] [TIMEOUT s])
 # A Qt Test executable registered with CTest. DEVSERVER makes the devserver binary
 # known to the test through KORVI_DEVSERVER, so integration fixtures can start it.
 # XVFB runs the test in a real X11 window on a virtual display (view tests whose pictures
-# must look as on a desktop); other tests draw offscreen.
+# must look as on a desktop); other tests draw offscreen. PRIVATE_KEYRING runs the test in
+# a session bus of its own with a fresh keyring, which it may lock.
 function(korvi_test)
-  cmake_parse_arguments(T "DEVSERVER;XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DEVSERVER;XVFB;PRIVATE_KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   korvi_warnings(${T_NAME})
   if(T_XVFB)
     add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x900x24" $<TARGET_FILE:${T_NAME}>)
     set(env "QT_QPA_PLATFORM=xcb" "QT_QUICK_CONTROLS_STYLE=Material")
+  elseif(T_PRIVATE_KEYRING)
+    add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-private-keyring $<TARGET_FILE:${T_NAME}>)
+    set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_CONTROLS_STYLE=Material")
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_CONTROLS_STYLE=Material")

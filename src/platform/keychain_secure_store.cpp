@@ -1,4 +1,5 @@
 #include "keychain_secure_store.h"
+#include "fallback_secure_store.h"
 #include "signal_awaiter.h"
 
 
@@ -109,17 +110,13 @@ QCoro::Task<bool> KeychainSecureStore::probe() {
     }
 }
 
-QCoro::Task<SecureStore *> openSecureStore(QString service, QStringList knownKeys, QObject *parent,
-                                           bool *ephemeral) {
-    auto *keychain = new KeychainSecureStore(service, knownKeys, parent);
-    if (co_await keychain->probe()) {
-        *ephemeral = false;
-        co_return keychain;
+QCoro::Task<FallbackSecureStore *> openSecureStore(QString service, QStringList knownKeys, QObject *parent) {
+    auto keychain = std::make_unique<KeychainSecureStore>(service, knownKeys);
+    if (!co_await keychain->probe()) {
+        qCWarning(lcSecureStore) << "no keyring is available: the sign-in is kept in memory for this run only";
+        keychain.reset();
     }
-    delete keychain;
-    qCWarning(lcSecureStore) << "no keyring is available: the sign-in is kept in memory for this run only";
-    *ephemeral = true;
-    co_return new MemorySecureStore(parent);
+    co_return new FallbackSecureStore(std::move(keychain), parent);
 }
 
 }  // namespace platform

@@ -38,9 +38,10 @@ private:
     SerialQueue m_queue;
 };
 
-// Opens the program-wide store: the keyring when one answers, otherwise an in-memory
-// store for this run only. `ephemeral` tells which one the caller got.
-QCoro::Task<SecureStore *> openSecureStore(QString service, QStringList knownKeys, QObject *parent,
-                                           bool *ephemeral);
+class FallbackSecureStore;
+
+// Opens the program-wide store: the keyring when one answers, moving to memory for the
+// rest of the run if it fails later; memory from the start when none answers.
+QCoro::Task<FallbackSecureStore *> openSecureStore(QString service, QStringList knownKeys, QObject *parent);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "app_config.h"
 #include "error_reporter.h"
+#include "fallback_secure_store.h"
 #include "handle_update.h"
 #include "keychain_secure_store.h"
 #include "korvi_application.h"
@@ -38,6 +39,9 @@ const QStringList kSecureKeys = {
     QStringLiteral("STREAM_API_KEY"), QStringLiteral("STREAM_USER_ID"), QStringLiteral("STREAM_TOKEN"),
     QStringLiteral("user"), QStringLiteral("ALLOW_NOTIFICATION"), QStringLiteral("PUSH_TOKEN"),
     QStringLiteral("PUSH_TOKEN_VER")};
+
+const QString kStoreNotice =
+    QStringLiteral("The keyring is not available: your sign-in is kept only until Korvi closes.");
 
 void loadTimeZones() {
     // The US Eastern conversion needs the IANA database; Qt reads it from the system.
@@ -79,12 +83,11 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
     platform::ErrorReporter::setInstance(p.reporter.get());
     platform::runDetached(p.reporter->flush());
 
-    bool ephemeral = false;
     p.store = options.secureStore;
     if (!p.store)
-        p.store = QCoro::waitFor(platform::openSecureStore(config.keyringService, kSecureKeys,
-                                                            p.storeOwner.get(), &ephemeral));
+        p.store = QCoro::waitFor(platform::openSecureStore(config.keyringService, kSecureKeys, p.storeOwner.get()));
     platform::SecureStore::setInstance(p.store);
+    auto *fallback = qobject_cast<platform::FallbackSecureStore *>(p.store);
 
     p.preferences = std::make_unique<platform::Preferences>(
         options.settingsFile.isEmpty() ? nullptr
@@ -105,10 +108,14 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
     services.makeFeedClient = [](QString apiKey) { return new KorviFeedClient(apiKey); };
     platform::Preferences *preferences = p.preferences.get();
     services.loadPreferences = [preferences]() -> QCoro::Task<platform::Preferences *> { co_return preferences; };
-    if (ephemeral)
-        services.storeNotice = QStringLiteral(
-            "No keyring is available on this computer: your sign-in is kept only until Korvi closes.");
+    if (fallback && fallback->isEphemeral())
+        services.storeNotice = kStoreNotice;
     p.shell = std::make_unique<MyAppState>(services);
+    // The keyring may fail later (an unlock refused at login, a refused write): the same
+    // notice then, and the sign-in goes on in memory.
+    if (fallback)
+        QObject::connect(fallback, &platform::FallbackSecureStore::ephemeralChanged, p.shell.get(),
+                         [shell = p.shell.get()] { shell->setStoreNotice(kStoreNotice); });
 }
 
 Program::~Program() {

@@ -37,7 +37,20 @@ KorviChatClient::KorviChatClient(const QString &apiKey, ChatClientOptions option
     setup();
 }
 
+namespace {
+int g_liveClients = 0;  // clients live on the user-interface thread only
+}
+
+KorviChatClient::~KorviChatClient() {
+    --g_liveClients;
+}
+
+int KorviChatClient::liveInstances() {
+    return g_liveClients;
+}
+
 void KorviChatClient::setup() {
+    ++g_liveClients;
     installState(new KorviClientState(this));
     m_pendingLoads = 2;
     runDetached(loadSwitch(), QStringLiteral("reading the notification switch"));

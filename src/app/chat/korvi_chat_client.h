@@ -39,6 +39,10 @@ public:
     // The same against a given chat service address (tests, other deployments).
     KorviChatClient(const QString &apiKey, chatkit::ChatClientOptions options, platform::SecureStore *store,
                     std::shared_ptr<PushRegistrar> push, QObject *parent = nullptr);
+    ~KorviChatClient() override;
+
+    // How many clients exist now: each sign-in makes one and its end deletes it.
+    static int liveInstances();
 
     // The push-delivery switch; none until the stored value was read.
     std::optional<bool> allowNotification() const { return m_allowNotification; }

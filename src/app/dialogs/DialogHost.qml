@@ -64,8 +64,12 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(380, host.width - 48)
         Label {
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: alertDialog.title
+            Accessible.description: alertDialog.text
             width: parent.width
             text: alertDialog.text
             wrapMode: Text.WordWrap
@@ -74,6 +78,7 @@ Item {
             Button {
                 text: alertDialog.acceptText
                 flat: true
+                Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -5,8 +5,22 @@
 KorviFeedClient::KorviFeedClient(const QString &apiKey, QObject *parent)
     : KorviFeedClient(apiKey, QUrl(AppConfig::current().feedUrl), parent) {}
 
+namespace {
+int g_liveClients = 0;  // clients live on the user-interface thread only
+}
+
 KorviFeedClient::KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent)
-    : feedkit::FeedClient(apiKey.isEmpty() ? AppConfig::current().streamApiKey : apiKey, baseUrl, parent) {}
+    : feedkit::FeedClient(apiKey.isEmpty() ? AppConfig::current().streamApiKey : apiKey, baseUrl, parent) {
+    ++g_liveClients;
+}
+
+KorviFeedClient::~KorviFeedClient() {
+    --g_liveClients;
+}
+
+int KorviFeedClient::liveInstances() {
+    return g_liveClients;
+}
 
 QCoro::Task<feedkit::FeedUser> KorviFeedClient::setUser(feedkit::FeedUser user, QString token, feedkit::Json extraData) {
     QPointer<KorviFeedClient> self(this);

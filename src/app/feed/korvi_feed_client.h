@@ -12,6 +12,10 @@ public:
     // An empty `apiKey` means the built-in default; the service address is the configured one.
     explicit KorviFeedClient(const QString &apiKey, QObject *parent = nullptr);
     KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent = nullptr);
+    ~KorviFeedClient() override;
+
+    // How many clients exist now: each sign-in makes one and its end deletes it.
+    static int liveInstances();
 
     // Sets the user and publishes the outcome (the user or the failure) on the channel
     // before handing it to the caller.

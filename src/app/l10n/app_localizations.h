@@ -146,6 +146,14 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString to READ to CONSTANT)
     Q_PROPERTY(QString deleteFeedHint READ deleteFeedHint CONSTANT)
     Q_PROPERTY(QString uploadAScreenshot READ uploadAScreenshot CONSTANT)
+    // Names that screen readers give the icon-only controls.
+    Q_PROPERTY(QString showPassword READ showPassword CONSTANT)
+    Q_PROPERTY(QString hidePassword READ hidePassword CONSTANT)
+    Q_PROPERTY(QString back READ back CONSTANT)
+    Q_PROPERTY(QString colourTheme READ colourTheme CONSTANT)
+    Q_PROPERTY(QString themeDark READ themeDark CONSTANT)
+    Q_PROPERTY(QString themeLight READ themeLight CONSTANT)
+    Q_PROPERTY(QString themeSystem READ themeSystem CONSTANT)
 
 public:
     // The table of a language code (aliases replaced), which must be one of languages().
@@ -301,6 +309,13 @@ public:
     QString to() const { return text("to"); }
     QString deleteFeedHint() const { return text("delete_feed_hint"); }
     QString uploadAScreenshot() const { return text("upload_a_screenshot"); }
+    QString showPassword() const { return text("show_password"); }
+    QString hidePassword() const { return text("hide_password"); }
+    QString back() const { return text("back"); }
+    QString colourTheme() const { return text("colour_theme"); }
+    QString themeDark() const { return text("theme_dark"); }
+    QString themeLight() const { return text("theme_light"); }
+    QString themeSystem() const { return text("theme_system"); }
 
 private:
     QString m_language;

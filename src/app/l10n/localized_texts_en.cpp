@@ -126,6 +126,13 @@ constexpr LocalizedText kTexts[] = {
     {"to", u"To"},
     {"delete_feed_hint", u"Are you sure you want to delete this activity?"},
     {"upload_a_screenshot", u"Upload a screenshot"},
+    {"show_password", u"Show password"},
+    {"hide_password", u"Hide password"},
+    {"back", u"Back"},
+    {"colour_theme", u"Colour theme"},
+    {"theme_dark", u"Dark"},
+    {"theme_light", u"Light"},
+    {"theme_system", u"Same as the system"},
 };
 }  // namespace
 

@@ -127,6 +127,13 @@ constexpr LocalizedText kTexts[] = {
     {"to", u"发送给"},
     {"delete_feed_hint", u"确定要删除这条动态吗？"},
     {"upload_a_screenshot", u"上传截图"},
+    {"show_password", u"显示密码"},
+    {"hide_password", u"隐藏密码"},
+    {"back", u"返回"},
+    {"colour_theme", u"颜色主题"},
+    {"theme_dark", u"深色"},
+    {"theme_light", u"浅色"},
+    {"theme_system", u"跟随系统"},
 };
 }  // namespace
 

@@ -15,6 +15,7 @@ Page {
             anchors.fill: parent
             ToolButton {
                 visible: page.route && page.route.navigator.canPop
+                Accessible.name: AppLocalizations.back
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_back.svg"
                 onClicked: page.route.navigator.pop()
             }

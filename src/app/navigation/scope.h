@@ -36,8 +36,9 @@ public:
         platform::SecureStore *secureStore = nullptr;
         Navigator *topNavigator = nullptr;
         chatkit::PersistenceClient *chatPersistence = nullptr;
-        KorviChatClient *chatClient = nullptr;
-        KorviFeedClient *feedClient = nullptr;
+        // Watched: the clients go away at sign-out while pages may still be leaving.
+        QPointer<KorviChatClient> chatClient;
+        QPointer<KorviFeedClient> feedClient;
         bool freshSignUp = false;
     };
 

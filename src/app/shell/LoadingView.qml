@@ -18,7 +18,7 @@ Rectangle {
             delegate: Label {
                 required property string line
                 text: line
-                color: "grey"
+                color: AppTheme.secondaryTextColor
                 font.pixelSize: 12
             }
         }

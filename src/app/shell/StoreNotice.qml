@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Korvi.App
 
-// A visible note that the sign-in is not kept after this run (no keyring on this machine).
+// A visible note that the sign-in is not kept after this run (the keyring is missing or failed).
 Pane {
     id: root
     property string text
@@ -11,6 +11,8 @@ Pane {
     property bool dismissed: false
     padding: 10
     Material.elevation: 4
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
 
     Row {
         spacing: 12
@@ -23,7 +25,8 @@ Pane {
         Button {
             anchors.verticalCenter: parent.verticalCenter
             flat: true
-            text: "OK"
+            text: AppLocalizations.ok
+            Accessible.name: text
             onClicked: root.dismissed = true
         }
     }

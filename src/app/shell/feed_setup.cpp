@@ -1,4 +1,5 @@
 #include "feed_setup.h"
+#include "end_stored_sign_in.h"
 #include "signal_awaiter.h"
 
 #include "app_config.h"
@@ -22,9 +23,11 @@ nlohmann::ordered_json feedProfile(const chatkit::User &user) {
 
 namespace {
 
-// Waits until the chat client's current user satisfies `accept`; gives that user.
+// Waits until the chat client's current user satisfies `accept`; gives that user. The
+// callers pass named functions: a lambda made inside a co_await expression is destroyed
+// twice by this compiler (g++ 12).
 QCoro::Task<std::optional<chatkit::User>> firstUser(QPointer<KorviChatClient> client,
-                                                    std::function<bool(const chatkit::User &)> accept) {
+                                                    const std::function<bool(const chatkit::User &)> &accept) {
     while (client) {
         if (const auto &user = client->currentUser(); user && accept(*user))
             co_return chatkit::User(*user);
@@ -39,7 +42,8 @@ FeedSetup::FeedSetup(Services services) : m_services(std::move(services)) {}
 
 QCoro::Task<> FeedSetup::run(KorviChatClient *chatClient, std::function<void(KorviFeedClient *)> publish) {
     QPointer<KorviChatClient> client(chatClient);
-    const auto first = co_await firstUser(client, [](const chatkit::User &) { return true; });
+    const std::function<bool(const chatkit::User &)> anyUser = [](const chatkit::User &) { return true; };
+    const auto first = co_await firstUser(client, anyUser);
     if (!first)
         co_return;
     KorviFeedClient *feed = co_await initFeedClient(*first, client);
@@ -47,8 +51,12 @@ QCoro::Task<> FeedSetup::run(KorviChatClient *chatClient, std::function<void(Kor
         co_return;
     publish(feed);
     QPointer<KorviFeedClient> feedGuard(feed);
-    // The kit gives the id as the name until the service has sent the user's profile.
-    const auto named = co_await firstUser(client, [](const chatkit::User &u) { return u.displayName() != u.id; });
+    // The user the service sent on connecting carries its profile (until then the kit
+    // holds what the stored record said).
+    const std::function<bool(const chatkit::User &)> sentByTheService = [client](const chatkit::User &) {
+        return client && client->isConnected();
+    };
+    const auto named = co_await firstUser(client, sentByTheService);
     // The feed user's id is known once set-user started, before the service answered.
     if (named && feedGuard && !m_feedUserId.isEmpty())
         co_await feedGuard->updateUser(m_feedUserId, feedProfile(*named));
@@ -66,11 +74,9 @@ QCoro::Task<KorviFeedClient *> FeedSetup::initFeedClient(chatkit::User chatUser,
 
     if (!record.feedToken) {
         // A record without a feed token ends the stored sign-in.
-        if (client)
-            co_await client->disconnectUser();
-        co_await store->removeAll();
-        if (Navigator *navigator = m_services.navigator ? m_services.navigator() : nullptr)
-            navigator->replaceNamed(QStringLiteral("/login_page"));
+        QVariantMap hint;
+        hint.insert(QStringLiteral("page"), QStringLiteral("feedInit"));
+        co_await endStoredSignIn(client.data(), store, m_services.navigator, hint);
         co_return nullptr;
     }
     if (!record.feedFileToken && record.token) {

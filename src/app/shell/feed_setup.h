@@ -39,7 +39,7 @@ public:
 
     // The feed task: waits for the chat client's first user, makes the feed client and
     // hands it to `publish`, then updates the feed user's profile once the chat service
-    // has sent the user's own (a name other than the id).
+    // has sent the user's own (on connecting).
     QCoro::Task<> run(KorviChatClient *chatClient, std::function<void(KorviFeedClient *)> publish);
 
     // The feed client for the stored record, or none (no user, no record, no feed token).

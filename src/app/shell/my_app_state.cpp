@@ -4,9 +4,12 @@
 #include "app_config.h"
 #include "chatkit/core/error.h"
 #include "app_routes.h"
+#include "chat_user_from_record.h"
+#include "user.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
-#include "home_page_args.h"
+#include "end_stored_sign_in.h"
+#include "signed_in_clients.h"
 #include "navigator.h"
 #include "scope.h"
 #include "secure_store.h"
@@ -35,7 +38,15 @@ MyAppState::MyAppState(Services services, QObject *parent)
     connect(m_navigator.get(), &Navigator::stackChanged, this, &MyAppState::followActiveClient);
 }
 
-MyAppState::~MyAppState() = default;
+MyAppState::~MyAppState() {
+    // The home route owns the member's clients: the routes go first, while this object is
+    // whole, and nothing they send on their way out reaches it.
+    for (QObject *sender : {static_cast<QObject *>(m_initClient.data()), static_cast<QObject *>(m_activeClient.data()),
+                            static_cast<QObject *>(m_navigator.get())})
+        if (sender)
+            sender->disconnect(this);
+    m_navigator.reset();
+}
 
 void MyAppState::start() {
     m_startTime.start();
@@ -72,6 +83,7 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
     const std::optional<QString> apiKey = co_await store->read(QStringLiteral("STREAM_API_KEY"));
     const std::optional<QString> userId = co_await store->read(QStringLiteral("STREAM_USER_ID"));
     const std::optional<QString> token = co_await store->read(QStringLiteral("STREAM_TOKEN"));
+    const std::optional<QString> record = co_await store->read(QStringLiteral("user"));
     if (!self)
         co_return nullptr;
     KorviChatClient *client = m_services.makeChatClient(apiKey.value_or(AppConfig::current().streamApiKey));
@@ -89,7 +101,19 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
     }));
 
     if (userId && token) {
-        platform::runDetached(connectStoredUser(client, *userId, *token));
+        // The stored record names the member until the chat service answers.
+        chatkit::User user;
+        if (record) {
+            try {
+                user = chatUserFromRecord(account::User::fromJsonString(*record));
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "the stored account record is unreadable:" << e.what();
+            }
+        }
+        if (user.id != *userId)
+            user = chatkit::User{};
+        user.id = *userId;
+        platform::runDetached(connectStoredUser(client, std::move(user), *token));
         // The kit sets the current user as soon as the connect call starts.
         while (client && !client->currentUser())
             co_await platform::nextSignal(client, &chatkit::ChatClient::currentUserChanged);
@@ -97,10 +121,8 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
     co_return client;
 }
 
-QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, QString userId, QString token) {
+QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, chatkit::User user, QString token) {
     QPointer<MyAppState> self(this);
-    chatkit::User user;
-    user.id = userId;
     std::exception_ptr failure;
     bool userMissing = false;
     try {
@@ -113,16 +135,23 @@ QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, QS
     }
     if (!failure)
         co_return;
-    // The stored user no longer exists on the chat service: end the stored sign-in.
-    if (userMissing && client && self) {
-        co_await client->disconnectUser();
-        if (self) {
-            co_await m_services.secureStore->removeAll();
-            if (self && m_appBuilt)
-                m_navigator->replaceNamed(QStringLiteral("/login_page"));
-        }
-    }
+    // The original failure is reported first: ending the sign-in may fail on its own.
     platform::reportError(failure);
+    // The stored user no longer exists on the chat service: end the stored sign-in.
+    if (userMissing && self) {
+        const std::function<Navigator *()> navigator = [self]() -> Navigator * {
+            return self && self->m_appBuilt ? self->m_navigator.get() : nullptr;
+        };
+        const QVariantMap noHint;
+        co_await endStoredSignIn(client.data(), m_services.secureStore, navigator, noHint);
+    }
+}
+
+void MyAppState::setStoreNotice(const QString &notice) {
+    if (m_services.storeNotice == notice)
+        return;
+    m_services.storeNotice = notice;
+    emit storeNoticeChanged();
 }
 
 bool MyAppState::chatUserSet() const {
@@ -145,7 +174,7 @@ void MyAppState::buildAppIfReady() {
     QString route;
     if (chatUserSet()) {
         route = QStringLiteral("/home");
-        m_navigator->pushNamed(route, QVariant::fromValue(HomePageArgs{m_initClient, m_feedClient, std::nullopt}));
+        openHome(*m_navigator, HomePageArgs{m_initClient, m_feedClient, std::nullopt}, false);
     } else {
         route = QStringLiteral("/login_page");
         m_navigator->pushNamed(route);

@@ -40,7 +40,7 @@ class MyAppState : public QObject {
     Q_PROPERTY(bool appVisible READ appVisible NOTIFY stateChanged)
     Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY stateChanged)
     Q_PROPERTY(QString currentUserId READ currentUserId NOTIFY currentUserChanged)
-    Q_PROPERTY(QString storeNotice READ storeNotice CONSTANT)
+    Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 public:
     struct Services {
         platform::SecureStore *secureStore = nullptr;
@@ -75,6 +75,8 @@ public:
     // The id of the chat user signed in now: the home page's client's, else this run's.
     QString currentUserId() const;
     QString storeNotice() const { return m_services.storeNotice; }
+    // The secure store keeps the sign-in for this run only from now on (the keyring failed).
+    void setStoreNotice(const QString &notice);
 
     static inline const QString kInitConnection = QStringLiteral("Initialize connection");
     static inline const QString kLoadingPreferences = QStringLiteral("Loading preferences");
@@ -83,12 +85,13 @@ public:
 signals:
     void stateChanged();
     void currentUserChanged();
+    void storeNoticeChanged();
     // The application was built at its first route.
     void appBuilt(const QString &initialRoute);
 
 private:
     QCoro::Task<KorviChatClient *> initConnection();
-    QCoro::Task<> connectStoredUser(QPointer<KorviChatClient> client, QString userId, QString token);
+    QCoro::Task<> connectStoredUser(QPointer<KorviChatClient> client, chatkit::User user, QString token);
     void buildAppIfReady();
     bool chatUserSet() const;
     void followActiveClient();

@@ -22,6 +22,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(QColor secondaryTextColor READ secondaryTextColor NOTIFY changed)
+    // Error text on the page: keeps 4.5:1 against the background of either brightness.
+    Q_PROPERTY(QColor errorTextColor READ errorTextColor NOTIFY changed)
     Q_PROPERTY(QColor appBackground READ appBackground NOTIFY changed)
     Q_PROPERTY(QColor barBackground READ barBackground NOTIFY changed)
     Q_PROPERTY(QColor othersMessageBackground READ othersMessageBackground NOTIFY changed)
@@ -45,9 +47,10 @@ public:
     // -1 dark, 1 light, 0 (or any other number) follows the system.
     int mode() const;
     bool dark() const;
-    QColor accent() const { return QColor(0x2F5BEA); }
+    QColor accent() const { return QColor(0x2850D8); }  // white text on it (even hovered) keeps 4.5:1
     QColor textColor() const { return dark() ? Qt::white : Qt::black; }
     QColor secondaryTextColor() const { return dark() ? QColor(0xB0B3B8) : QColor(0x6B6E74); }
+    QColor errorTextColor() const { return dark() ? QColor(0xFF8A80) : QColor(0xC62828); }
     QColor appBackground() const { return dark() ? QColor(0x101114) : QColor(0xFCFCFC); }
     QColor barBackground() const { return dark() ? QColor(0x17181C) : QColor(0xFFFFFF); }
     QColor othersMessageBackground() const { return dark() ? QColor(0xFF1C1E22) : QColor(0xFFECEBEB); }

@@ -103,12 +103,16 @@ QCoro::Task<Message> Channel::uploadAndPost(Message message, SendMessageOptions 
     co_return co_await post(std::move(message), options);
 }
 
-// Uploads every attachment that still needs it, reporting progress in the state. The
-// failure of one that failed or was cancelled (it is marked so; the message waits for a
-// retry).
+// Uploads every attachment that still needs it, reporting progress in the state. One that
+// fails or is cancelled is marked so and the others go on; the first failure is returned
+// (the message waits for a retry). Each waiting attachment has its cancel token from the
+// start, so cancelling one that has not begun yet works too.
 QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &message) {
     QPointer<Channel> self(this);
     std::optional<ChatError> failure;
+    for (const Attachment &a : std::as_const(message.attachments))
+        if (a.needsUpload())
+            m_uploads.insert(a.id, new CancelToken(this));
     for (int i = 0; i < message.attachments.size(); ++i) {
         if (!message.attachments[i].needsUpload())
             continue;
@@ -118,8 +122,9 @@ QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &messag
         a.bytesTotal = a.file->size;
         a.uploadError.clear();
         putLocal(message);
-        auto *token = new CancelToken(this);
-        m_uploads.insert(a.id, token);
+        QPointer<CancelToken> token = m_uploads.value(a.id);
+        if (!token)
+            m_uploads.insert(a.id, token = new CancelToken(this));
         const QString messageId = message.id;
         const QString attachmentId = a.id;
         ProgressCallback progress = [self, messageId, attachmentId](qint64 sent, qint64 total) {
@@ -140,7 +145,7 @@ QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &messag
         try {
             const UploadResult result = co_await m_client->uploader().upload(m_client->api(), m_type, m_id, kind,
                                                                              *message.attachments[i].file, progress,
-                                                                             QPointer<CancelToken>(token));
+                                                                             token);
             if (!self)
                 co_return ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
             Attachment &done = message.attachments[i];
@@ -167,13 +172,13 @@ QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &messag
             Attachment &failed = message.attachments[i];
             failed.uploadState = Attachment::UploadState::Failed;
             failed.uploadError = e.message();
-            failure = e;
+            if (!failure)
+                failure = e;
         }
         m_uploads.remove(attachmentId);
-        token->deleteLater();
+        if (token)
+            token->deleteLater();
         putLocal(message);
-        if (failure)
-            break;
     }
     co_return failure;
 }

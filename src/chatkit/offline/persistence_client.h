@@ -47,7 +47,7 @@ public:
 
     // Opens the store of one user; reads and writes need it.
     virtual QCoro::Task<> connect(QString userId) = 0;
-    // Closes the store; `flush` deletes everything it holds first.
+    // Closes the store; `flush` deletes everything it holds first and fails when it could not.
     virtual QCoro::Task<> disconnect(bool flush = false) = 0;
     virtual bool isConnected() const = 0;
     virtual QString userId() const = 0;

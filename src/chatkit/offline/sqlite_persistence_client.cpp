@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
@@ -326,8 +327,11 @@ QCoro::Task<> SqlitePersistenceClient::disconnect(bool flush) {
     auto future = onWorker(&m_pool, [worker = m_worker, path, flush] {
         worker->db.close();
         if (flush) {
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(path + suffix);
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                const QString file = path + suffix;
+                if (QFileInfo::exists(file) && !QFile::remove(file))
+                    throw std::runtime_error("could not delete " + file.toStdString());
+            }
         }
         return true;
     });

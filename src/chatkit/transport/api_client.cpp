@@ -2,6 +2,7 @@
 
 #include "chatkit/core/ids.h"
 #include "chatkit/core/log.h"
+#include "chatkit/transport/multipart.h"
 #include "chatkit/wire/decoder.h"
 
 #include <QCoroNetworkReply>
@@ -118,10 +119,7 @@ QCoro::Task<QByteArray> ApiClient::upload(QString path, AttachmentFile file, Pro
         name = file.path.section(QLatin1Char('/'), -1);
     if (name.isEmpty())
         name = QStringLiteral("file");
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1Char('_'));
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));
+    part.setRawHeader("Content-Disposition", formDataDisposition(QStringLiteral("file"), name));
     part.setHeader(QNetworkRequest::ContentTypeHeader,
                    file.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : file.mimeType);
     if (!file.bytes.isEmpty() || file.path.isEmpty()) {

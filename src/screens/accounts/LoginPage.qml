@@ -6,10 +6,18 @@ import Korvi.App
 import Korvi.Ui
 import Korvi.Screens
 
-// "/login_page": sign in with user name (or e-mail) and password.
+// "/login_page": sign in with user name (or e-mail) and password. By keyboard: Tab goes
+// user name, password, eye, "Forget Password?", Login, Sign Up; Enter in the user name
+// goes on to the password, Enter in the password (or on Login) signs in.
 Page {
     id: page
     property PageRoute route
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Log In"
+    // Keys that no control takes come up to the page: Esc leaves it when it was opened
+    // over another one.
+    Keys.onEscapePressed: if (page.route && page.route.navigator.canPop) page.route.navigator.pop()
+    StackView.onActivated: usernameField.forceActiveFocus()
 
     LoginPageState {
         id: state
@@ -54,25 +62,27 @@ Page {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: AppLocalizations.inputCredentials + ":"
-                color: Material.secondaryTextColor
+                color: AppTheme.secondaryTextColor
             }
             TextField {
                 id: usernameField
-                objectName: "usernameField"
                 Layout.fillWidth: true
                 placeholderText: AppLocalizations.usernameOrEmail
+                placeholderTextColor: AppTheme.secondaryTextColor
+                Accessible.name: AppLocalizations.usernameOrEmail
                 text: state.username
                 onTextEdited: state.username = text
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                KeyNavigation.tab: passwordField
                 onAccepted: passwordField.forceActiveFocus()
                 focus: true
             }
             TextField {
                 id: passwordField
-                objectName: "passwordField"
                 Layout.fillWidth: true
                 placeholderText: AppLocalizations.userPw
+                placeholderTextColor: AppTheme.secondaryTextColor
+                Accessible.name: AppLocalizations.userPw
+                Accessible.description: state.errorText
                 text: state.password
                 onTextEdited: state.password = text
                 echoMode: state.showPassword ? TextInput.Normal : TextInput.Password
@@ -81,19 +91,24 @@ Page {
                 onAccepted: state.login()
                 ToolButton {
                     id: eye
-                    objectName: "showPasswordButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + (state.showPassword ? "eye" : "eye_off") + ".svg"
+                    focusPolicy: Qt.StrongFocus
+                    checkable: true
+                    checked: state.showPassword
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: AppLocalizations.showPassword
+                    Accessible.checkable: true
+                    Accessible.checked: state.showPassword
                     onClicked: state.toggleShowPassword()
                 }
             }
             Label {
-                objectName: "passwordError"
                 Layout.fillWidth: true
                 visible: state.errorText.length > 0
                 text: state.errorText
-                color: Material.color(Material.Red)
+                color: AppTheme.errorTextColor
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
             }
@@ -101,14 +116,20 @@ Page {
                 Layout.alignment: Qt.AlignRight
                 flat: true
                 text: AppLocalizations.forgetPw + "?"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 onClicked: state.forgetPassword()
             }
             Button {
-                objectName: "loginButton"
                 Layout.fillWidth: true
                 highlighted: true
                 text: AppLocalizations.login
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
+                Accessible.description: state.busy ? AppLocalizations.loading : ""
                 onClicked: state.login()
+                Keys.onReturnPressed: state.login()
+                Keys.onEnterPressed: state.login()
             }
             OutlinedButton {
                 Layout.fillWidth: true
@@ -120,7 +141,7 @@ Page {
                 Layout.topMargin: 12
                 text: state.versionText
                 font.pixelSize: 11
-                color: Material.hintTextColor
+                color: AppTheme.secondaryTextColor
             }
         }
     }

@@ -3,10 +3,11 @@
 #include "app_config.h"
 #include "app_localizations.h"
 #include "auth_service.h"
+#include "chat_user_from_record.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
 #include "feed_setup.h"
-#include "home_page_args.h"
+#include "signed_in_clients.h"
 #include "navigator.h"
 #include "secure_store.h"
 #include "user_response.h"
@@ -98,7 +99,6 @@ QCoro::Task<> LoginPageState::doLogin() {
         record = account::readUserResponse(body);
         if (record.deactivateAt)
             throw account::JsonFailure::withMessage(texts.accountDeleted());
-        co_await store->write(QStringLiteral("user"), record.toJsonString());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -108,23 +108,31 @@ QCoro::Task<> LoginPageState::doLogin() {
         fail(account::failureMessage(failure).value_or(texts.errorConnectingAuth()), failure);
         co_return;
     }
+    // Keeping the record is no step of the account server: a keyring failure that reaches
+    // here (the program's store falls back to memory instead) must not blame it.
+    try {
+        co_await store->write(QStringLiteral("user"), record.toJsonString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        fail(texts.somethingWentWrongErrorMessage(), failure);
+        co_return;
+    }
 
     // Steps with the chat and feed services: a failure shows their message or the chat text.
-    QPointer<KorviChatClient> chat;
-    KorviFeedClient *feed = nullptr;
+    PendingClients clients;  // retired unless they reach the home page
     try {
-        chat = new KorviChatClient(config.streamApiKey, chatkit::LogLevel::Info);
+        KorviChatClient *chat = new KorviChatClient(config.streamApiKey, chatkit::LogLevel::Info);
+        clients.chat = chat;
         chat->setPersistenceClient(scope->chatPersistence());
         const std::optional<QString> stored = co_await store->read(QStringLiteral("user"));
         if (!stored || stored->isEmpty())
             throw account::JsonFailure::withMessage(QStringLiteral("Something went wrong when connecting user"));
         const account::User user = account::User::fromJsonString(*stored);
-        chatkit::User chatUser;
-        chatUser.id = user.streamUserId();
-        chatUser.name = user.username.value_or(QString());
-        chatUser.extraData.set("email", user.email.value_or(QString()).toStdString());
-        // The chat user's "username" carries the e-mail address, not the user name.
-        chatUser.extraData.set("username", user.email.value_or(QString()).toStdString());
+        const chatkit::User chatUser = chatUserFromRecord(user);
         const QString chatToken = user.chatToken.value_or(QString());
         co_await chat->connectUser(chatUser, chatToken);
         platform::runDetached(store->write(QStringLiteral("STREAM_API_KEY"), config.streamApiKey));
@@ -133,28 +141,35 @@ QCoro::Task<> LoginPageState::doLogin() {
         if (!self)
             co_return;
         const chatkit::User current = *chat->currentUser();
-        feed = co_await initFeedClient(current);
-        if (feed && feed->currentUser())
-            platform::runDetached([](QPointer<KorviFeedClient> feed, chatkit::User user) -> QCoro::Task<> {
-                if (feed)
-                    co_await feed->updateUser(feed->currentUser()->id, feedProfile(user));
-            }(feed, current));
+        clients.feed = co_await initFeedClient(current);
+        if (clients.feed)
+            platform::runDetached(refreshFeedProfile(clients.feed, current));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        if (chat)
-            platform::runDetached(chat->disconnectUser());
+        clients.retire();
         fail(account::failureMessage(failure).value_or(texts.errorConnectingChat()), failure);
         co_return;
     }
     scope->dialogs()->hideProgress();
     m_busy = false;
     emit changed();
-    HomePageArgs args{chat, feed, false};
-    scope->topNavigator()->pushNamedAndRemoveUntil(QStringLiteral("/home"), QVariant::fromValue(args));
+    clients.openHome(*scope->topNavigator(), true, false);
+}
+
+QCoro::Task<> LoginPageState::refreshFeedProfile(QPointer<KorviFeedClient> feed, chatkit::User chatUser) {
+    // An existing feed user keeps its old name and picture until updated; its id is known
+    // once set-user has answered.
+    try {
+        co_await feed->currentUserStream().next();
+    } catch (...) {
+        co_return;  // set-user's own failure is reported where it runs
+    }
+    if (feed && feed->currentUser())
+        co_await feed->updateUser(feed->currentUser()->id, feedProfile(chatUser));
 }
 
 QCoro::Task<KorviFeedClient *> LoginPageState::initFeedClient(chatkit::User chatUser) {

@@ -5,6 +5,7 @@
 #include "screen_state.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 class KorviChatClient;
 class KorviFeedClient;
@@ -50,6 +51,8 @@ private:
     bool validate();
     void fail(const QString &text, std::exception_ptr error);
     QCoro::Task<KorviFeedClient *> initFeedClient(chatkit::User chatUser);
+    // Updates the feed user's name and picture from the chat user, once set-user answered.
+    static QCoro::Task<> refreshFeedProfile(QPointer<KorviFeedClient> feed, chatkit::User chatUser);
 
     QString m_username;
     QString m_password;

@@ -27,6 +27,7 @@ Page {
         connectionState: state.user.connectionState
         connectingText: AppLocalizations.reconnecting
         disconnectedText: AppLocalizations.disconnected
+        avatarName: AppLocalizations.userCenter
         // Starting a chat needs the new-chat screen, which is not built yet.
         actionVisible: false
         onAvatarTapped: page.forceActiveFocus()
@@ -44,6 +45,8 @@ Page {
         background: Rectangle { color: AppTheme.barBackground }
         UserCenterMenu {
             anchors.fill: parent
+            Accessible.role: Accessible.Dialog
+            Accessible.name: AppLocalizations.userCenter
             route: page.route
             scope: state.scope
             withHeader: true
@@ -76,6 +79,8 @@ Page {
     footer: TabBar {
         id: bar
         objectName: "bottomNavigation"
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "Velmora"
         currentIndex: state.currentTab
         onCurrentIndexChanged: state.currentTab = currentIndex
         Material.background: AppTheme.barBackground
@@ -85,6 +90,9 @@ Page {
             property string iconName
             property int badge: 0
             implicitHeight: 60
+            Accessible.role: Accessible.PageTab
+            Accessible.name: text
+            Accessible.description: badge > 0 ? badge + " " + AppLocalizations.message : ""
             contentItem: ColumnLayout {
                 spacing: 2
                 Item {
@@ -94,7 +102,7 @@ Page {
                     Icon {
                         anchors.fill: parent
                         name: button.iconName
-                        color: button.checked ? AppTheme.textColor : "grey"
+                        color: button.checked ? AppTheme.textColor : AppTheme.secondaryTextColor
                     }
                     UnreadCountIndicator {
                         count: button.badge
@@ -107,7 +115,7 @@ Page {
                     text: button.text
                     font.pixelSize: 12
                     font.bold: true
-                    color: button.checked ? AppTheme.textColor : "grey"
+                    color: button.checked ? AppTheme.textColor : AppTheme.secondaryTextColor
                 }
             }
         }

@@ -6,10 +6,17 @@ import Korvi.App
 import Korvi.Ui
 import Korvi.Screens
 
-// "/settings_page".
+// "/settings_page". By keyboard: Tab goes back arrow, switch, size slider (arrow keys
+// change and store the size), Clear Cache; Esc goes back.
 Page {
     id: page
     property PageRoute route
+    Accessible.role: Accessible.Pane
+    Accessible.name: AppLocalizations.settings
+
+    // Keys that no control takes come up to the page.
+    Keys.onEscapePressed: page.route.navigator.pop()
+    StackView.onActivated: notificationSwitch.forceActiveFocus()
 
     SettingsPageState {
         id: state
@@ -21,6 +28,8 @@ Page {
             anchors.fill: parent
             ToolButton {
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_back.svg"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: AppLocalizations.back
                 onClicked: page.route.navigator.pop()
             }
             Label {
@@ -38,12 +47,20 @@ Page {
         spacing: 0
 
         SwitchDelegate {
-            objectName: "notificationSwitch"
+            id: notificationSwitch
             Layout.fillWidth: true
             text: AppLocalizations.notification
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: text
+            Accessible.checkable: true
+            Accessible.checked: checked
             enabled: state.notificationKnown
             checked: state.notification
-            onToggled: state.setNotification(checked)
+            onToggled: {
+                state.setNotification(checked)
+                // A toggle replaced the binding; the switch follows the state again.
+                checked = Qt.binding(() => state.notification)
+            }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -75,21 +92,25 @@ Page {
             text: state.fontSizeLabel
         }
         Slider {
-            objectName: "fontSizeSlider"
             Layout.fillWidth: true
+            focusPolicy: Qt.StrongFocus
+            stepSize: 0.5
+            Accessible.role: Accessible.Slider
+            Accessible.name: state.fontSizeLabel
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             from: 10
             to: 20
             value: state.fontSize
-            onMoved: state.previewFontSize(value)
+            // Dragging previews; a release or a key press is a committed change.
+            onMoved: pressed ? state.previewFontSize(value) : state.commitFontSize(value)
             onPressedChanged: if (!pressed) state.commitFontSize(value)
         }
         Label {
             Layout.leftMargin: 16
             Layout.topMargin: 8
             text: state.versionText
-            color: Material.secondaryTextColor
+            color: AppTheme.secondaryTextColor
         }
         Button {
             Layout.leftMargin: 8
@@ -97,7 +118,11 @@ Page {
             visible: state.cacheAvailable
             flat: true
             text: AppLocalizations.clearCache
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: text
             onClicked: state.clearCache()
+            Keys.onReturnPressed: state.clearCache()
+            Keys.onEnterPressed: state.clearCache()
         }
     }
 }

@@ -27,6 +27,10 @@ Pane {
         property string iconName
         Layout.fillWidth: true
         leftPadding: 20
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: RowLayout {
             spacing: 16
             Icon { name: iconName; size: 22; color: Material.foreground }
@@ -59,7 +63,10 @@ Pane {
                 elide: Text.ElideRight
             }
             ToolButton {
-                objectName: "themeButton"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: AppLocalizations.colourTheme
+                Accessible.description: state.themeMode === -1 ? AppLocalizations.themeDark
+                                        : state.themeMode === 1 ? AppLocalizations.themeLight : AppLocalizations.themeSystem
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/"
                              + (state.themeMode === -1 ? "moon" : state.themeMode === 1 ? "sun" : "sun_half") + ".svg"
                 onClicked: state.cycleTheme()
@@ -84,13 +91,11 @@ Pane {
             onClicked: state.openProfile()
         }
         MenuRow {
-            objectName: "settingsRow"
             text: AppLocalizations.settings
             iconName: "settings"
             onClicked: state.openSettings()
         }
         MenuRow {
-            objectName: "signOutRow"
             text: AppLocalizations.signOut
             iconName: "logout"
             onClicked: state.signOut()

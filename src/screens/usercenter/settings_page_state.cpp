@@ -7,11 +7,24 @@
 
 #include "chat/korvi_chat_client.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcSettings, "korvi.settings")
+
 void SettingsPageState::attached() {
-    if (KorviChatClient *client = scope()->chatClient())
+    if (KorviChatClient *client = scope()->chatClient()) {
         m_notification = client->allowNotification();
+        // The switch follows the stored value: read later than the page opened, or
+        // changed elsewhere; a change of this page's own waits for its answer.
+        connect(client, &KorviChatClient::allowNotificationChanged, this, [this, client] {
+            if (m_notificationChanges > 0)
+                return;
+            m_notification = client->allowNotification();
+            emit notificationChanged();
+        });
+    }
     if (platform::Preferences *prefs = scope()->preferences())
         m_fontSize = prefs->real(QLatin1String(platform::Preferences::kFontSize)).value_or(14.0);
     emit notificationChanged();
@@ -44,15 +57,21 @@ QCoro::Task<> SettingsPageState::changeNotification(bool on) {
     const std::optional<bool> old = m_notification;
     m_notification = on;
     emit notificationChanged();
+    ++m_notificationChanges;
     try {
         co_await client->setAllowNotification(on);
     } catch (...) {
-        if (self && on) {
-            m_notification = old;
-            emit notificationChanged();
+        if (self) {
+            --m_notificationChanges;
+            if (on) {
+                m_notification = old;
+                emit notificationChanged();
+            }
         }
         throw;
     }
+    if (self)
+        --m_notificationChanges;
 }
 
 void SettingsPageState::previewFontSize(double size) {
@@ -81,11 +100,21 @@ QCoro::Task<> SettingsPageState::doClearCache() {
                                                      texts.clearCache().toUpper(), texts.cancel().toUpper());
     if (!confirmed || !self || !client->currentUser())
         co_return;
-    chatkit::PersistenceClient *cache = client->persistenceClient();
+    QPointer<chatkit::PersistenceClient> cache = client->persistenceClient();
     const QString userId = client->currentUser()->id;
-    co_await cache->disconnect(true);
-    co_await cache->connect(userId);
-    if (self)
-        emit cacheChanged();
-    co_await dialogs->inform(texts.clearCache(), texts.clearCacheResult(), texts.ok());
+    bool cleared = true;
+    try {
+        co_await cache->disconnect(true);
+        if (cache)
+            co_await cache->connect(userId);
+    } catch (const std::exception &e) {
+        qCWarning(lcSettings) << "clearing the local cache failed:" << e.what();
+        cleared = false;
+    }
+    if (!self)
+        co_return;
+    emit cacheChanged();
+    // Named first: g++ 12 destroys a temporary made inside a co_await expression twice.
+    const QString details = cleared ? texts.clearCacheResult() : texts.operationCouldNotBeCompleted();
+    co_await dialogs->inform(texts.clearCache(), details, texts.ok());
 }

@@ -31,9 +31,12 @@ public:
     // Shows the new position at once; a refused switch-on shows the old one again.
     Q_INVOKABLE void setNotification(bool on);
     QCoro::Task<> changeNotification(bool on);
-    // While the slider moves: the sample follows. On release: the size is stored.
+    // While the slider is dragged: the sample follows. A committed change (release, or a
+    // key press) stores the size.
     Q_INVOKABLE void previewFontSize(double size);
     Q_INVOKABLE void commitFontSize(double size);
+    // Empties the local cache after a confirmation; the sheet after it tells whether that
+    // worked.
     Q_INVOKABLE void clearCache();
     QCoro::Task<> doClearCache();
 
@@ -47,5 +50,6 @@ protected:
 
 private:
     std::optional<bool> m_notification;
+    int m_notificationChanges = 0;  // this page's switch changes still waiting for an answer
     double m_fontSize = 14.0;
 };

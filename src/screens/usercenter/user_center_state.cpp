@@ -61,16 +61,10 @@ QCoro::Task<> UserCenterState::doSignOut() {
     if (!confirmed || !self)
         co_return;
     emit closeRequested();
-    QPointer<KorviChatClient> client = scope->chatClient();
     Navigator *top = scope->topNavigator();
     co_await scope->secureStore()->removeAll();
-    if (client)
-        platform::runDetached([](QPointer<KorviChatClient> client) -> QCoro::Task<> {
-            if (client)
-                co_await client->disconnectUser();
-            if (client)
-                co_await client->dispose();
-        }(client));
+    // The home route leaves the stack here, and with it the member's clients: they are
+    // disconnected, disposed and deleted in the background (signed_in_clients.h).
     if (top)
         top->pushNamedAndRemoveUntil(QStringLiteral("/login_page"));
 }

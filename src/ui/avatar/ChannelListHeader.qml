@@ -18,11 +18,15 @@ ToolBar {
     property string disconnectedText: "Disconnected"
     property bool actionVisible: false
     property string actionIcon: "add_chat"
+    // What screen readers call the avatar button and the action (the avatar: the user's name).
+    property string avatarName
+    property string actionName
 
     signal avatarTapped()
     signal actionTriggered()
 
-    implicitHeight: 56 + (stateLine.visible ? stateLine.height : 0)
+    // From the parts' own sizes, never from the laid-out ones (those follow this height).
+    implicitHeight: 56 + (stateLine.visible ? stateLine.implicitHeight : 0)
     Material.elevation: 1
 
     ColumnLayout {
@@ -40,10 +44,18 @@ ToolBar {
                 userId: header.userId
                 image: header.userImage
                 online: header.connectionState === "connected"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: header.avatarName.length > 0 ? header.avatarName : header.userName
+                Accessible.onPressAction: header.avatarTapped()
+                Keys.onReturnPressed: header.avatarTapped()
+                Keys.onSpacePressed: header.avatarTapped()
                 TapHandler { onTapped: header.avatarTapped() }
             }
             Label {
                 Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: header.title
                 font.pixelSize: 20
                 font.bold: true
@@ -52,6 +64,7 @@ ToolBar {
             }
             ToolButton {
                 visible: header.actionVisible
+                Accessible.name: header.actionName
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + header.actionIcon + ".svg"
                 onClicked: header.actionTriggered()
             }
@@ -62,10 +75,13 @@ ToolBar {
         }
         Rectangle {
             id: stateLine
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: visible ? stateText.text : ""
             Layout.fillWidth: true
             visible: header.connectionState !== "connected"
-            height: 24
-            color: header.connectionState === "connecting" ? "#FFB300" : "#E53935"
+            implicitHeight: 24
+            Layout.preferredHeight: implicitHeight
+            color: header.connectionState === "connecting" ? "#FFB300" : "#C62828"
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 8
@@ -76,8 +92,9 @@ ToolBar {
                     implicitHeight: 16
                 }
                 Label {
+                    id: stateText
                     text: header.connectionState === "connecting" ? header.connectingText : header.disconnectedText
-                    color: "white"
+                    color: header.connectionState === "connecting" ? "black" : "white"
                     font.pixelSize: 12
                     font.bold: true
                 }

@@ -22,7 +22,10 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    readonly property var palette: ["#5C6BC0", "#26A69A", "#EF5350", "#AB47BC", "#FFA726", "#42A5F5", "#8D6E63", "#66BB6A"]
+    // Dark enough that the white initials keep 4.5:1 on each.
+    readonly property var palette: ["#3949AB", "#00796B", "#C62828", "#8E24AA", "#BF360C", "#1565C0", "#6D4C41", "#2E7D32"]
+    Accessible.role: Accessible.Graphic
+    Accessible.name: name.length > 0 ? name : userId
     function colourFor(key) {
         let hash = 0
         for (let i = 0; i < key.length; ++i)

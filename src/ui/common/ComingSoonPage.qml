@@ -6,6 +6,8 @@ import QtQuick.Layouts
 // Stands where a screen is not built yet, and says so plainly.
 Pane {
     id: root
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
     property string title
     property string icon: "hourglass"
 
@@ -27,7 +29,7 @@ Pane {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Coming soon: this part of Korvi is not built yet."
-            color: Material.secondaryTextColor
+            color: Material.foreground
         }
     }
 }

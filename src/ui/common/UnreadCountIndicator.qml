@@ -9,7 +9,9 @@ Rectangle {
     height: 16
     width: Math.max(height, label.implicitWidth + 8)
     radius: height / 2
-    color: "#E53935"
+    color: "#C62828"  // white text keeps 4.5:1 on it
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label.text
     Label {
         id: label
         anchors.centerIn: parent

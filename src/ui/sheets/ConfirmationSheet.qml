@@ -18,6 +18,7 @@ Drawer {
 
     edge: Qt.BottomEdge
     modal: true
+    focus: true
     interactive: true
     width: parent ? parent.width : 400
     height: content.implicitHeight + 40
@@ -40,6 +41,9 @@ Drawer {
 
     ColumnLayout {
         id: content
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.title
+        Accessible.description: sheet.text
         anchors.fill: parent
         anchors.margins: 20
         spacing: 12
@@ -63,7 +67,7 @@ Drawer {
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            color: Material.secondaryTextColor
+            color: Material.foreground
         }
         RowLayout {
             Layout.fillWidth: true
@@ -74,14 +78,20 @@ Drawer {
                 visible: sheet.cancelText.length > 0
                 text: sheet.cancelText
                 flat: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 onClicked: { sheet.accepted = false; sheet.close() }
             }
             Button {
-                objectName: "sheetAccept"
                 Layout.fillWidth: true
                 text: sheet.acceptText
                 highlighted: true
+                focus: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 onClicked: { sheet.accepted = true; sheet.close() }
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }

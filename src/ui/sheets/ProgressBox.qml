@@ -18,5 +18,7 @@ Popup {
     BusyIndicator {
         anchors.centerIn: parent
         running: box.visible
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Busy"
     }
 }

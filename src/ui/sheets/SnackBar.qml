@@ -36,6 +36,8 @@ Popup {
 
     RowLayout {
         id: row
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: bar.text
         anchors.fill: parent
         spacing: 12
         BusyIndicator {

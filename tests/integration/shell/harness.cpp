@@ -10,6 +10,7 @@
 #include "chat/korvi_chat_client.h"
 #include "feed/korvi_feed_client.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 Harness::Harness()
@@ -61,6 +62,16 @@ int Harness::requestCount(const QString &method, const QString &path) {
         if (request["method"] == method.toStdString() && request["path"] == path.toStdString())
             ++count;
     return count;
+}
+
+int Harness::chatConnections(const QString &userId) {
+    return static_cast<int>(server.get(QStringLiteral("/_test/chat/connections?user_id=") + userId).json()["connections"].size());
+}
+
+QCoro::Task<std::optional<QString>> GatedSecureStore::read(QString key) {
+    if (gated)
+        co_await qCoro(this, &GatedSecureStore::opened);
+    co_return co_await MemorySecureStore::read(key);
 }
 
 KorviChatClient *Harness::makeChatClient(const QString &apiKey) {

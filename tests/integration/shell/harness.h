@@ -39,6 +39,16 @@ public:
     }
 };
 
+// An in-memory store whose reads wait, while gated, until it is opened.
+class GatedSecureStore : public platform::MemorySecureStore {
+    Q_OBJECT
+public:
+    bool gated = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+signals:
+    void opened();
+};
+
 class Harness {
     QTemporaryDir m_dir;  // first: the stores below live in it
 
@@ -64,6 +74,8 @@ public:
     QString lastErrorPage();
     // Requests the devserver received with this method and path.
     int requestCount(const QString &method, const QString &path);
+    // Chat sockets the devserver holds open for this user.
+    int chatConnections(const QString &userId);
 
     KorviChatClient *makeChatClient(const QString &apiKey);
     KorviFeedClient *makeFeedClient(const QString &apiKey);

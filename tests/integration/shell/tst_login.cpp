@@ -1,3 +1,6 @@
+// The login page against the devserver: refusals, the way to the home page and back, the
+// feed profile refreshed at login, and the clients each sign-in leaves behind (none).
+
 #include "harness.h"
 
 #include "app_config.h"
@@ -6,9 +9,11 @@
 #include "login_page_state.h"
 #include "navigator.h"
 #include "scope.h"
+#include "user.h"
 #include "user_center_state.h"
 
 #include "chat/korvi_chat_client.h"
+#include "chatkit/transport/socket_connection.h"
 #include "feed/korvi_feed_client.h"
 
 #include <QCoroTask>
@@ -25,6 +30,17 @@ class LoginTest : public QObject {
         auto *state = new LoginPageState(m_frame->owner.get());
         state->setRoute(m_frame->navigator->current());
         return state;
+    }
+
+    // Signs out from the user center of the home page that shows these clients.
+    void signOut(const HomePageArgs &args) {
+        Scope::Services homeServices;
+        homeServices.chatClient = args.chatClient;
+        homeServices.feedClient = args.feedClient;
+        Scope home(homeServices, m_frame->scope);
+        UserCenterState menu;
+        menu.setScope(&home);
+        QCoro::waitFor(menu.doSignOut());
     }
 
     QString topRoute() const { return m_frame->navigator->current() ? m_frame->navigator->current()->name() : QString(); }
@@ -130,25 +146,121 @@ private slots:
         QTRY_VERIFY(args.feedClient->currentUser());
 
         // Signing out from the menu: cancelling changes nothing, confirming ends the sign-in.
-        Scope::Services homeServices;
-        homeServices.chatClient = args.chatClient;
-        homeServices.feedClient = args.feedClient;
-        Scope home(homeServices, m_frame->scope);
-        UserCenterState menu;
-        menu.setScope(&home);
         m_frame->dialogs->confirmAnswer = false;
-        QCoro::waitFor(menu.doSignOut());
+        signOut(args);
         QCOMPARE(topRoute(), QStringLiteral("/home"));
         QVERIFY(!m_h->store.entries().isEmpty());
         m_frame->dialogs->confirmAnswer = true;
-        QCoro::waitFor(menu.doSignOut());
+        signOut(args);
         QCOMPARE(m_frame->dialogs->asked.last(), QStringLiteral("Sign out | Are you sure you want to sign out? | SIGN OUT | CANCEL"));
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
         QCOMPARE(m_frame->navigator->depth(), 1);
         QVERIFY(m_h->store.entries().isEmpty());
-        QTRY_VERIFY(!args.chatClient || !args.chatClient->currentUser());
+        QTRY_VERIFY(!args.chatClient);  // disposed and deleted with the home route
     }
 
+    // An existing feed user with an old name gets the chat user's name at login, once the
+    // feed client's set-user has answered.
+    void loginRefreshesTheFeedProfile() {
+        const account::User alice = account::User::fromJson(m_h->server.login(QStringLiteral("alice")));
+        std::unique_ptr<KorviFeedClient> reader(m_h->makeFeedClient(m_h->server.apiKey()));
+        feedkit::FeedUser feedUser;
+        feedUser.id = alice.streamUserId();
+        QCoro::waitFor(reader->setUser(feedUser, alice.feedToken.value_or(QString())));
+        QCoro::waitFor(reader->updateUser(feedUser.id, {{"full_name", "Old Name"}, {"profile_image", ""}}));
+        auto feedName = [&] {
+            const feedkit::FeedUser read = QCoro::waitFor(reader->getUser(feedUser.id));
+            return QString::fromStdString(read.data.value("full_name", std::string()));
+        };
+        QCOMPARE(feedName(), QStringLiteral("Old Name"));
+
+        LoginPageState *page = loginPage();
+        page->setUsername(QStringLiteral("alice"));
+        page->setPassword(m_h->server.demoUser(QStringLiteral("alice")).password);
+        QCoro::waitFor(page->doLogin());
+        QCOMPARE(topRoute(), QStringLiteral("/home"));
+        const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
+        const QString chatName = args.chatClient->currentUser()->displayName();
+        QVERIFY(chatName != QStringLiteral("Old Name"));
+        QTRY_COMPARE(feedName(), chatName);
+    }
+
+    // Twenty sign-ins and sign-outs: no chat or feed client, no socket and no devserver
+    // connection outlives its cycle.
+    void signInAndOutLeavesNothingBehind() {
+        QTRY_COMPARE(KorviChatClient::liveInstances(), 0);  // nothing left from earlier tests
+        QTRY_COMPARE(KorviFeedClient::liveInstances(), 0);
+        const int chatBefore = 0;
+        const int feedBefore = 0;
+        const QString password = m_h->server.demoUser(QStringLiteral("alice")).password;
+        for (int cycle = 0; cycle < 20; ++cycle) {
+            LoginPageState *page = loginPage();
+            page->setUsername(QStringLiteral("alice"));
+            page->setPassword(password);
+            QCoro::waitFor(page->doLogin());
+            QCOMPARE(topRoute(), QStringLiteral("/home"));
+            const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
+            QTRY_VERIFY(args.chatClient->isConnected());
+            const QString userId = args.chatClient->currentUserId();
+            QList<QPointer<QObject>> sockets;
+            for (QObject *socket : args.chatClient->findChildren<chatkit::SocketConnection *>())
+                sockets << socket;
+            QCOMPARE(sockets.size(), 1);
+            QCOMPARE(m_h->chatConnections(userId), 1);
+            QCOMPARE(KorviChatClient::liveInstances(), chatBefore + 1);
+            QCOMPARE(KorviFeedClient::liveInstances(), feedBefore + 1);
+
+            signOut(args);
+            QCOMPARE(topRoute(), QStringLiteral("/login_page"));
+            QTRY_VERIFY(!args.chatClient);
+            QTRY_VERIFY(!args.feedClient);
+            for (const QPointer<QObject> &socket : sockets)
+                QVERIFY(!socket);
+            QTRY_COMPARE(m_h->chatConnections(userId), 0);
+            QCOMPARE(KorviChatClient::liveInstances(), chatBefore);
+            QCOMPARE(KorviFeedClient::liveInstances(), feedBefore);
+        }
+    }
+
+    // A login whose chat step fails, and one whose page closes while it runs, leave no
+    // client and no connection behind.
+    void failedOrAbandonedLoginsLeaveNoClient() {
+        QTRY_COMPARE(KorviChatClient::liveInstances(), 0);  // nothing left from earlier tests
+        const int before = 0;
+        const QString password = m_h->server.demoUser(QStringLiteral("bob")).password;
+        const QString bobId = account::User::fromJson(m_h->server.login(QStringLiteral("bob"))).streamUserId();
+
+        AppConfig wrongKey = AppConfig::current();
+        const AppConfig right = wrongKey;
+        wrongKey.streamApiKey = QStringLiteral("nosuchkey123");
+        AppConfig::setCurrent(wrongKey);
+        LoginPageState *refused = loginPage();
+        refused->setUsername(QStringLiteral("bob"));
+        refused->setPassword(password);
+        QCoro::waitFor(refused->doLogin());
+        QVERIFY(!refused->errorText().isEmpty());
+        QCOMPARE(topRoute(), QStringLiteral("/login_page"));
+        QTRY_COMPARE(KorviChatClient::liveInstances(), before);
+        AppConfig::setCurrent(right);
+
+        // The page goes away while its client waits for the store; the client still
+        // connects afterwards, and is then retired.
+        GatedSecureStore store;
+        Scope::Services services;
+        services.secureStore = &store;
+        auto *abandoned = new LoginPageState;
+        abandoned->setScope(new Scope(services, m_frame->scope, m_frame->owner.get()));
+        abandoned->setUsername(QStringLiteral("bob"));
+        abandoned->setPassword(password);
+        store.gated = true;
+        abandoned->login();
+        QTRY_COMPARE(KorviChatClient::liveInstances(), before + 1);
+        delete abandoned;
+        emit store.opened();
+        QTRY_COMPARE(KorviChatClient::liveInstances(), before);
+        QTRY_COMPARE(m_h->chatConnections(bobId), 0);
+        QCOMPARE(topRoute(), QStringLiteral("/login_page"));
+    }
 };
 
 QTEST_MAIN(LoginTest)

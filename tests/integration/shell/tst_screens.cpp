@@ -13,9 +13,13 @@
 #include "user_center_state.h"
 
 #include "chat/korvi_chat_client.h"
+#include "chatkit/client/channel.h"
+#include "chatkit/offline/offline_writer.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,12 +142,24 @@ private slots:
         QCOMPARE(m_h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("1"));
     }
 
+    // The member's channels and messages reach the local cache; clearing empties it, and a
+    // cache that cannot be deleted is reported as a failure, not as cleared.
     void clearCacheEmptiesTheLocalStore() {
         QTemporaryDir dir;
         chatkit::SqlitePersistenceClient cache(dir.path());
         Scope *scope = signedIn(QStringLiteral("erin"));
-        scope->chatClient()->setPersistenceClient(&cache);
-        QCoro::waitFor(cache.connect(scope->chatClient()->currentUserId()));
+        KorviChatClient *client = scope->chatClient();
+        client->setPersistenceClient(&cache);
+        QCoro::waitFor(cache.connect(client->currentUserId()));
+        const auto channels = QCoro::waitFor(client->queryChannels(
+            {{"members", {{"$in", {client->currentUserId().toStdString()}}}}}, nlohmann::ordered_json::array(), {}));
+        QVERIFY(!channels.isEmpty());
+        client->offlineWriter()->flush();  // the writer gathers changes for a moment
+        QCoro::waitFor(cache.flushWrites());
+        const QString cid = channels.first()->cid();
+        const auto stored = QCoro::waitFor(cache.channelState(cid, 25));
+        QVERIFY(stored);
+        QVERIFY(!stored->messages.isEmpty());
         SettingsPageState page;
         page.setScope(scope);
         QVERIFY(page.cacheAvailable());
@@ -151,6 +167,7 @@ private slots:
         m_frame->dialogs->confirmAnswer = false;
         QCoro::waitFor(page.doClearCache());
         QCOMPARE(m_frame->dialogs->asked.size(), 1);
+        QVERIFY(QCoro::waitFor(cache.channelState(cid, 25)));  // declined: nothing deleted
         m_frame->dialogs->confirmAnswer = true;
         QCoro::waitFor(page.doClearCache());
         QCOMPARE(m_frame->dialogs->asked.value(1),
@@ -158,8 +175,46 @@ private slots:
         QCOMPARE(m_frame->dialogs->asked.value(2),
                  QStringLiteral("Clear Cache | Cache cleared. Please restart the app to take effect. | OK"));
         QVERIFY(cache.isConnected());
-        QCOMPARE(cache.userId(), scope->chatClient()->currentUserId());
-        scope->chatClient()->setPersistenceClient(nullptr);
+        QCOMPARE(cache.userId(), client->currentUserId());
+        QVERIFY(!QCoro::waitFor(cache.channelState(cid, 25)));
+
+        // The database file is swapped for a folder of that name: it cannot be deleted.
+        const QString path = cache.databasePath(client->currentUserId());
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QCoro::waitFor(page.doClearCache());
+        QCOMPARE(m_frame->dialogs->asked.value(4),
+                 QStringLiteral("Clear Cache | The operation couldn't be completed. | OK"));
+        client->setPersistenceClient(nullptr);
+    }
+
+    // The switch shows the stored value once it is read, and follows it when it changes
+    // elsewhere.
+    void notificationSwitchFollowsTheStoredValue() {
+        Scope *scope = signedIn(QStringLiteral("dave"));
+        QTRY_VERIFY(scope->chatClient()->allowNotificationLoaded());
+        SettingsPageState page;
+        page.setScope(scope);
+        QVERIFY(page.notification());
+        QCoro::waitFor(scope->chatClient()->setAllowNotification(false));
+        QVERIFY(page.notificationKnown());
+        QVERIFY(!page.notification());
+
+        // A client whose store answers only after the page opened.
+        GatedSecureStore slowStore;
+        QCoro::waitFor(slowStore.write(QString::fromLatin1(KorviChatClient::allowNotificationKey), QStringLiteral("1")));
+        slowStore.gated = true;
+        auto *slow = new KorviChatClient(m_h->server.apiKey(), chatkit::LogLevel::Severe, std::chrono::seconds(15),
+                                         std::chrono::seconds(15), &slowStore, nullptr, m_frame->owner.get());
+        Scope::Services services;
+        services.chatClient = slow;
+        SettingsPageState early;
+        early.setScope(new Scope(services, m_frame->scope, m_frame->owner.get()));
+        QVERIFY(!early.notificationKnown());
+        emit slowStore.opened();
+        QTRY_VERIFY(early.notificationKnown());
+        QVERIFY(early.notification());
+        delete slow;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "app_config.h"
+#include "chat_user_model.h"
 #include "home_page_args.h"
 #include "my_app_state.h"
 #include "navigator.h"
@@ -79,6 +81,23 @@ private slots:
         QCOMPARE(args.feedClient->currentUser()->id, aliceId);
     }
 
+    // The chat service does not answer: the home page names the member from the stored
+    // record, not by the first characters of the user id.
+    void offlineStartNamesTheMemberFromTheStoredRecord() {
+        m_h->storeSignIn(QStringLiteral("alice"));
+        AppConfig config = AppConfig::current();
+        config.chatUrl = QStringLiteral("http://127.0.0.1:9");  // nothing listens
+        AppConfig::setCurrent(config);
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        const auto args = shell->navigator()->current()->arguments().value<HomePageArgs>();
+        QVERIFY(!args.chatClient->isConnected());
+        ChatUserModel user;
+        user.setClient(args.chatClient);
+        QCOMPARE(user.id(), storedRecord()->streamUserId());
+        QCOMPARE(user.name(), QStringLiteral("alice"));
+    }
+
     void userMissingOnTheChatServiceEndsTheStoredSignIn() {
         m_h->storeSignIn(QStringLiteral("bob"));
         const QString bobId = storedRecord()->streamUserId();
@@ -90,6 +109,27 @@ private slots:
         QTRY_VERIFY(m_h->errorEvents().size() > eventsBefore);
         const auto event = m_h->errorEvents().back();
         QVERIFY(QString::fromStdString(event["exception"]["values"][0]["type"]).contains(QStringLiteral("ChatError")));
+    }
+
+    // The push device cannot be removed while the sign-in ends: the store is still
+    // cleared, the login page still shown, and the chat service's refusal still reported.
+    void userMissingEndsTheSignInEvenWhenTheDeviceStays() {
+        m_h->storeSignIn(QStringLiteral("bob"));
+        QCoro::waitFor(m_h->store.write(QString::fromLatin1(KorviChatClient::pushTokenKey), QStringLiteral("device-1")));
+        QCoro::waitFor(m_h->store.write(QString::fromLatin1(KorviChatClient::pushTokenVersionKey), QStringLiteral("2")));
+        const QString bobId = storedRecord()->streamUserId();
+        QCOMPARE(m_h->server.send("DELETE", QStringLiteral("/_test/chat/users/") + bobId, {}).status, 200);
+        QCOMPARE(m_h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
+                                  R"({"count": 10, "status": 500, "path_prefix": "/devices"})").status, 200);
+        const auto eventsBefore = m_h->errorEvents().size();
+        startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));
+        QTRY_VERIFY(m_h->store.entries().isEmpty());
+        QTRY_VERIFY(m_h->errorEvents().size() >= eventsBefore + 2);  // the refusal and the device
+        QStringList reported;
+        for (const auto &event : m_h->errorEvents())
+            reported << QString::fromStdString(event["exception"]["values"][0].value("value", std::string()));
+        QVERIFY2(reported.filter(QStringLiteral("chat error 16")).size() == 1, qPrintable(reported.join(" | ")));
     }
 
     void recordWithoutFeedTokenEndsTheStoredSignIn() {

@@ -1,4 +1,8 @@
+#include "fallback_secure_store.h"
 #include "keychain_secure_store.h"
+#include "scripted_keyring.h"
+
+#include <QSignalSpy>
 
 #include <QCoroTask>
 #include <QTest>
@@ -47,16 +51,47 @@ private slots:
         // An unreachable session bus stands for a machine without a keyring.
         const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvi-test-bus");
-        bool ephemeral = false;
         QObject owner;
-        SecureStore *store = QCoro::waitFor(
-            openSecureStore(QStringLiteral("korvi-test-nobus"), {}, &owner, &ephemeral));
+        FallbackSecureStore *store = QCoro::waitFor(openSecureStore(QStringLiteral("korvi-test-nobus"), {}, &owner));
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
-        if (!ephemeral)
+        if (!store->isEphemeral())
             QSKIP("this session already holds a connection to a working bus");
-        QVERIFY(qobject_cast<MemorySecureStore *>(store));
         exerciseStore(*store);
     }
+
+    // A keyring that starts failing (a refused unlock, a refused write): the operation and
+    // every later one are done in memory, the change is announced once, and nothing fails.
+    void movesToMemoryWhenTheKeyringFails_data() {
+        QTest::addColumn<QString>("failingOperation");
+        QTest::newRow("write") << "write";
+        QTest::newRow("read") << "read";
+        QTest::newRow("remove all") << "removeAll";
+    }
+    void movesToMemoryWhenTheKeyringFails() {
+        QFETCH(QString, failingOperation);
+        auto keyring = std::make_unique<ScriptedKeyring>();
+        ScriptedKeyring *backend = keyring.get();
+        QCoro::waitFor(backend->write(QStringLiteral("ALLOW_NOTIFICATION"), QStringLiteral("0")));
+        FallbackSecureStore store(std::move(keyring));
+        QSignalSpy changed(&store, &FallbackSecureStore::ephemeralChanged);
+        QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("ALLOW_NOTIFICATION"))), QStringLiteral("0"));
+        QVERIFY(!store.isEphemeral());
+
+        backend->failing = true;
+        if (failingOperation == QLatin1String("write"))
+            QCoro::waitFor(store.write(QStringLiteral("user"), QStringLiteral("{}")));
+        else if (failingOperation == QLatin1String("read"))
+            QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("user"))), std::nullopt);
+        else
+            QCoro::waitFor(store.removeAll());
+        QVERIFY(store.isEphemeral());
+        QCOMPARE(changed.count(), 1);
+        const int keyringCalls = backend->calls;
+        exerciseStore(store);
+        QCOMPARE(backend->calls, keyringCalls);  // the keyring is left alone from then on
+        QCOMPARE(changed.count(), 1);
+    }
+
     // Runs against a real Secret Service (scripts/test starts one in a private session bus).
     void keyringStore() {
         const QString service = QStringLiteral("korvi-test-") + QUuid::createUuid().toString(QUuid::Id128);

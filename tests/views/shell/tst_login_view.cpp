@@ -1,59 +1,79 @@
-// Signs in through the real login view, reaches the main page, and keeps pictures of both
-// pages in the light and dark themes (build/view-images/) for a person to look at.
+// The real views, driven as a member does: the login page by keyboard, the main page's
+// tabs, the user center and the settings page, every control found by its accessible role
+// and name. Each page has a name for every control and keeps its texts at 4.5:1 in both
+// themes; pictures of them are kept (build/view-images/) for a person to look at.
 
+#include "accessible_view.h"
 #include "devserver_fixture.h"
-#include "view_input.h"
 
 #include "app_config.h"
 #include "my_app_state.h"
 #include "navigator.h"
 #include "preferences.h"
 #include "program.h"
-#include "secure_store.h"
+#include "fallback_secure_store.h"
+#include "scripted_keyring.h"
 
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QQuickItem *visibleItem(QQuickWindow *window, const QString &name) {
-    // Pages made by a StackView are QObject children of the window, not of its content item.
-    for (QQuickItem *item : window->findChildren<QQuickItem *>(name))
-        if (item->isVisible() && item->opacity() > 0)
-            return item;
-    return nullptr;
-}
-
-void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text) {
-    clickOn(window, field);
-    QTRY_VERIFY(field->hasActiveFocus());
-    typeText(window, text);
-}
-
-}  // namespace
+using view::findAccessible;
+using view::findControl;
 
 class LoginViewTest : public QObject {
     Q_OBJECT
     DevServerFixture m_server;
     QTemporaryDir m_dir;
-    platform::MemorySecureStore m_store;
+    ScriptedKeyring *m_keyring = nullptr;  // owned by the store
+    std::unique_ptr<platform::FallbackSecureStore> m_store;
     std::unique_ptr<Program> m_program;
 
+    QQuickWindow *window() const { return m_program->window(); }
+
+    void failOnQmlFaults() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
+    }
+
     bool grab(const QString &name) {
-        QQuickWindow *window = m_program->window();
         QTest::qWait(400);  // let transitions settle
-        const QImage image = window->grabWindow();
+        const QImage image = window()->grabWindow();
         QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
         const QString path = QStringLiteral(KORVI_VIEW_IMAGES "/%1.png").arg(name);
         qInfo("picture: %s", qPrintable(path));
         return !image.isNull() && image.save(path);
     }
 
+    // Both themes: a picture each, every control named, every text readable.
+    void checkPage(const QString &name) {
+        for (const int theme : {1, -1}) {
+            m_program->preferences()->setTheme(theme);
+            QVERIFY(grab(name + (theme == 1 ? QStringLiteral("-light") : QStringLiteral("-dark"))));
+            const QStringList unnamed = view::unnamedControls(window());
+            QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
+            const QStringList low = view::lowContrastTexts(window());
+            QVERIFY2(low.isEmpty(), qPrintable(name + QStringLiteral(": ") + low.join(QStringLiteral("; "))));
+        }
+    }
+
+    QQuickItem *focused() const { return window()->activeFocusItem(); }
+
+    // True when the focused item is the control or inside it.
+    static bool holdsFocus(QQuickItem *control, QQuickItem *focus) {
+        for (; focus; focus = focus->parentItem())
+            if (focus == control)
+                return true;
+        return false;
+    }
+
 private slots:
     void initTestCase() {
+        failOnQmlFaults();
+        QAccessible::setActive(true);  // as when a screen reader runs: controls publish their names
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
         AppConfig config;
@@ -63,58 +83,117 @@ private slots:
         config.streamApiKey = m_server.apiKey();
         AppConfig::setCurrent(config);
         ProgramOptions options;
-        options.secureStore = &m_store;
+        auto keyring = std::make_unique<ScriptedKeyring>();
+        m_keyring = keyring.get();
+        m_store = std::make_unique<platform::FallbackSecureStore>(std::move(keyring));
+        options.secureStore = m_store.get();
         options.settingsFile = m_dir.filePath(QStringLiteral("settings.ini"));
         options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
         m_program = std::make_unique<Program>(options);
         QVERIFY2(m_program->start(&error), qPrintable(error));
-        m_program->window()->resize(1000, 700);
+        window()->resize(1000, 700);
+        window()->requestActivate();
     }
 
-    void signsInThroughTheLoginView() {
-        QQuickWindow *window = m_program->window();
-        QTRY_VERIFY2(visibleItem(window, QStringLiteral("loginButton")),
+    // The login page by keyboard alone: Tab order, Enter signs in, the error is announced.
+    void signsInByKeyboard() {
+        failOnQmlFaults();
+        QTRY_VERIFY2(findControl(window(), QAccessible::EditableText, QStringLiteral("Username/Email")),
                      qPrintable(m_program->shell()->tasks()->lines().join(QLatin1Char('|'))));
-        m_program->preferences()->setTheme(1);
-        QVERIFY(grab(QStringLiteral("login-light")));
-        m_program->preferences()->setTheme(-1);
-        QVERIFY(grab(QStringLiteral("login-dark")));
+        QQuickItem *username = findControl(window(), QAccessible::EditableText, QStringLiteral("Username/Email"));
+        QQuickItem *password = findControl(window(), QAccessible::EditableText, QStringLiteral("Password"));
+        QQuickItem *eye = findControl(window(), QAccessible::CheckBox, QStringLiteral("Show password"));
+        QQuickItem *forget = findControl(window(), QAccessible::Button, QStringLiteral("Forget Password?"));
+        QQuickItem *login = findControl(window(), QAccessible::Button, QStringLiteral("Login"));
+        QQuickItem *signUp = findControl(window(), QAccessible::Button, QStringLiteral("Sign Up"));
+        QVERIFY2(password && eye && forget && login && signUp, qPrintable(view::describeTree(window())));
+        checkPage(QStringLiteral("login"));
 
-        // A wrong password first: the error shows in upper case under the field.
-        typeInto(window, visibleItem(window, QStringLiteral("usernameField")), QStringLiteral("alice"));
-        typeInto(window, visibleItem(window, QStringLiteral("passwordField")), QStringLiteral("not-her-password"));
-        clickOn(window, visibleItem(window, QStringLiteral("loginButton")));
-        QTRY_VERIFY(visibleItem(window, QStringLiteral("passwordError")));
-        QCOMPARE(visibleItem(window, QStringLiteral("passwordError"))->property("text").toString(),
-                 QStringLiteral("INVALID USERNAME OR PASSWORD"));
-        QVERIFY(grab(QStringLiteral("login-error-dark")));
+        QTRY_VERIFY(holdsFocus(username, focused()));  // the page opens in the user name
+        for (QQuickItem *next : {password, eye, forget, login, signUp}) {
+            QTest::keyClick(window(), Qt::Key_Tab);
+            QTRY_VERIFY2(holdsFocus(next, focused()), qPrintable(next->metaObject()->className()));
+        }
 
-        QQuickItem *password = visibleItem(window, QStringLiteral("passwordField"));
-        clickOn(window, password);
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_Backspace);
-        QVERIFY(!visibleItem(window, QStringLiteral("passwordError")));  // typing clears it
-        typeText(window, m_server.demoUser(QStringLiteral("alice")).password);
-        QTest::keyClick(window, Qt::Key_Return);  // Enter signs in
+        // Back to the user name; Enter there goes on to the password.
+        view::clickOn(window(), username);
+        QTRY_VERIFY(username->hasActiveFocus());
+        view::typeText(window(), QStringLiteral("alice"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(password->hasActiveFocus());
+        view::typeText(window(), QStringLiteral("not-her-password"));
+        QVERIFY(findAccessible(window(), QAccessible::EditableText, QStringLiteral("Password"))->state().passwordEdit);
+        QTest::keyClick(window(), Qt::Key_Tab);  // the eye, switched by the space bar
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY(findAccessible(window(), QAccessible::CheckBox, QStringLiteral("Show password"))->state().checked);
+        QTRY_VERIFY(!findAccessible(window(), QAccessible::EditableText, QStringLiteral("Password"))->state().passwordEdit);
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QTest::keyClick(window(), Qt::Key_Tab);  // on Login now: Enter signs in
+        QTRY_VERIFY(holdsFocus(login, focused()));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, QStringLiteral("INVALID USERNAME OR PASSWORD")));
+        checkPage(QStringLiteral("login-error"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window, QStringLiteral("bottomNavigation")), 20000);
+        view::clickOn(window(), password);
+        QTRY_VERIFY(password->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        QVERIFY(!findAccessible(window(), QAccessible::StaticText, QStringLiteral("INVALID USERNAME OR PASSWORD")));
+        view::typeText(window(), m_server.demoUser(QStringLiteral("alice")).password);
+        // The keyring refuses to keep the sign-in (a cancelled unlock): the sign-in goes
+        // on, and the window says it lasts for this run only.
+        m_keyring->failing = true;
+        QTest::keyClick(window(), Qt::Key_Return);  // Enter in the password signs in
+
+        QTRY_VERIFY_WITH_TIMEOUT(findControl(window(), QAccessible::PageTab, QStringLiteral("Chats")), 20000);
         QCOMPARE(m_program->shell()->navigator()->current()->name(), QStringLiteral("/home"));
         QTRY_VERIFY(!m_program->shell()->currentUserId().isEmpty());
-        QVERIFY(grab(QStringLiteral("main-dark")));
-        m_program->preferences()->setTheme(1);
-        QVERIFY(grab(QStringLiteral("main-light")));
+        QTRY_VERIFY(findControl(window(), QAccessible::Button, QStringLiteral("User Center")));  // the avatar
+        QTRY_VERIFY(m_program->shell()->storeNotice().contains(QStringLiteral("only until Korvi closes")));
+        QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, m_program->shell()->storeNotice()));
+        checkPage(QStringLiteral("main"));
+    }
 
-        // The user center tab, then the settings page from it.
-        clickOn(window, visibleItem(window, QStringLiteral("userCenterTab")));
-        QTRY_VERIFY(visibleItem(window, QStringLiteral("settingsRow")));
-        QVERIFY(grab(QStringLiteral("user-center-light")));
-        clickOn(window, visibleItem(window, QStringLiteral("settingsRow")));
-        QTRY_VERIFY(visibleItem(window, QStringLiteral("fontSizeSlider")));
-        QVERIFY(grab(QStringLiteral("settings-light")));
+    // The user center tab, then the settings page: the size slider by keyboard is stored,
+    // Esc goes back.
+    void settingsByKeyboard() {
+        failOnQmlFaults();
+        QQuickItem *tab = findControl(window(), QAccessible::PageTab, QStringLiteral("User Center"));
+        QVERIFY2(tab, qPrintable(view::describeTree(window())));
+        view::clickOn(window(), tab);
+        QTRY_VERIFY(tab->property("checked").toBool());
+        QTRY_VERIFY2(findControl(window(), QAccessible::ListItem, QStringLiteral("Settings")),
+                     qPrintable(view::describeTree(window())));
+        checkPage(QStringLiteral("user-center"));
+
+        QQuickItem *settingsRow = findControl(window(), QAccessible::ListItem, QStringLiteral("Settings"));
+        settingsRow->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY2(findControl(window(), QAccessible::ListItem, QStringLiteral("Notification")),
+                     qPrintable(view::describeTree(window())));
+        QTRY_VERIFY(findAccessible(window(), QAccessible::ListItem, QStringLiteral("Notification"))->state().checked);
+        QVERIFY(findControl(window(), QAccessible::Button, QStringLiteral("Back")));
+        checkPage(QStringLiteral("settings"));
+
+        const double before = m_program->preferences()->fontSize();
+        QQuickItem *slider = findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 14.0"));
+        QVERIFY(slider);
+        QTRY_VERIFY(findControl(window(), QAccessible::ListItem, QStringLiteral("Notification"))->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);  // from the switch to the slider
+        QTRY_VERIFY(slider->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTRY_COMPARE(m_program->preferences()->fontSize(), before + 1.0);
+        QVERIFY(findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 15.0")));
+
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 15.0")));
+        QTRY_VERIFY(findControl(window(), QAccessible::ListItem, QStringLiteral("Settings")));
     }
 
     void cleanupTestCase() {
         m_program.reset();
+        m_store.reset();
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// Finding and checking controls as a screen reader does: by role and accessible name in
+// the window's accessibility tree; and the contrast of every text drawn in a window.
+
+#include <QAccessible>
+#include <QStringList>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace view {
+
+// The visible control with this role and name, or null.
+QAccessibleInterface *findAccessible(QQuickWindow *window, QAccessible::Role role, const QString &name);
+// Its item, or null.
+QQuickItem *findControl(QQuickWindow *window, QAccessible::Role role, const QString &name);
+// "role 'name'" of every visible node, for failure messages.
+QString describeTree(QQuickWindow *window);
+// "role 'name'" of every visible control that takes input but has no name.
+QStringList unnamedControls(QQuickWindow *window);
+
+// A real click on the middle of the item.
+void clickOn(QQuickWindow *window, QQuickItem *item);
+void typeText(QQuickWindow *window, const QString &text);
+
+// WCAG contrast ratio of two opaque colours (1 to 21).
+double contrast(const QColor &a, const QColor &b);
+// "text: ratio" of every visible, enabled text whose colour keeps less than `minimum`
+// against the colour most present behind it in the window's picture.
+QStringList lowContrastTexts(QQuickWindow *window, double minimum = 4.5);
+
+}  // namespace view
