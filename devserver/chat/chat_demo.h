@@ -14,4 +14,10 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts);
 QByteArray drawDemoPicture(const QString &title, int variant, QSize size);
 QByteArray demoToneWav(double seconds, int frequency);
 
+// Test endpoint: writes {"count"} messages into channel {"cid"} in one transaction, by
+// {"user_ids"} (default: its members) in turn, over weeks up to a minute ago, with every
+// kind of content (lengths, links, mentions, quotes, reactions, edits, deletions,
+// images, files, voice notes). Answers {"ids"}, oldest first.
+Json seedMessages(ChatService &service, const Json &body);
+
 }  // namespace dev::chat

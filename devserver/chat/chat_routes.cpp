@@ -16,19 +16,23 @@
 //       up; other codes make them reconnect), or with "abort" drops the TCP connection
 //       without a close frame. Answers {"dropped": n}.
 //   POST   /_test/chat/frames  {"user_id"?, "count", "mode": "drop" | "delay", "delay_ms"?}
-//       The next `count` WebSocket frames to that user (to anyone without "user_id") are
+//       The next `count` event frames to that user (to anyone without "user_id") are
 //       dropped, or held back `delay_ms` (frames behind a held one keep their order).
+//       Health checks are neither dropped nor counted.
 //   POST   /_test/chat/rest_failures  {"count", "status"?: 500, "path_prefix"?}
 //       The next `count` chat REST calls (whose path starts with the prefix, when given)
 //       fail with that 5xx status in the service's error shape (code -1).
 //   DELETE /_test/chat/faults
 //       Clears pending frame and REST faults.
+//   POST   /_test/chat/seed_messages  {"cid", "count"?: 100, "user_ids"?}
+//       Writes a channel's history in one transaction (see seedMessages): {"ids"}.
 //   GET    /_test/chat/connections?user_id=
 //       Live connections (of one user, or all): {"connections": [{"connection_id",
 //       "user_id", "watching"}]}.
 
 #include "chat_routes.h"
 
+#include "chat_demo.h"
 #include "chat_error.h"
 #include "chat_input.h"
 #include "jwt.h"
@@ -127,6 +131,9 @@ void addTestRoutes(Api &api) {
         *faults = RestFaults{};
         service.sockets().clearFaults();
         return HttpResponse::json(200, {{"ok", true}});
+    });
+    server.route("POST", QStringLiteral("/_test/chat/seed_messages"), [&service](const HttpRequest &request) {
+        return testJson([&service](const Json &body) { return seedMessages(service, body); }, request);
     });
     server.route("GET", QStringLiteral("/_test/chat/connections"), [&service](const HttpRequest &request) {
         const QString userId = request.queryValue(QStringLiteral("user_id"));

@@ -182,7 +182,13 @@ QList<Connection *> Sockets::presenceFollowers(const QString &userId) const {
 }
 
 void Sockets::send(Connection *connection, const Json &event) {
-    sendRaw(connection, QByteArray::fromStdString(serializeJson(event)));
+    const QByteArray frame = QByteArray::fromStdString(serializeJson(event));
+    // Faults aim at event frames: a health check (every second in tests) passes
+    // untouched, so that it never takes the fault meant for the frame a test watches.
+    if (event.value("type", std::string()) == "health.check")
+        connection->send(frame);
+    else
+        sendRaw(connection, frame);
 }
 
 void Sockets::sendRaw(Connection *connection, const QByteArray &frame) {

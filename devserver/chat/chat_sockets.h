@@ -72,13 +72,14 @@ public:
     void followPresence(Connection *connection, const QStringList &userIds);
     QList<Connection *> presenceFollowers(const QString &userId) const;
 
-    // Sends one event; every outgoing frame passes the injected frame faults.
+    // Sends one event; every outgoing event frame passes the injected frame faults
+    // (health checks do not: faults are for the frames a test watches).
     void send(Connection *connection, const Json &event);
     void sendRaw(Connection *connection, const QByteArray &frame);
     Json healthCheck(const Connection *connection) const;
 
-    // Test faults: the next `count` frames to `userId` (any user when empty) are dropped,
-    // or delayed by `delayMs`.
+    // Test faults: the next `count` event frames to `userId` (any user when empty) are
+    // dropped, or delayed by `delayMs`; health checks are not counted.
     void addFrameFault(const QString &userId, int count, bool drop, int delayMs);
     void clearFaults() { m_faults.clear(); }
 

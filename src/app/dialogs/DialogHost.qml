@@ -18,8 +18,8 @@ Item {
         if (current !== null || queue.length === 0)
             return
         current = queue.shift()
-        const sheetLike = current.kind !== Dialogs.Alert
-        const target = sheetLike ? sheet : alertDialog
+        const target = current.kind === Dialogs.Alert ? alertDialog
+                     : current.kind === Dialogs.ConfirmationDialog ? confirmationDialog : sheet
         target.title = current.title
         target.text = current.text
         target.acceptText = current.acceptText
@@ -48,6 +48,11 @@ Item {
     ConfirmationSheet {
         id: sheet
         parent: host
+        onDecided: accepted => host.finish(accepted)
+    }
+
+    ConfirmationDialog {
+        id: confirmationDialog
         onDecided: accepted => host.finish(accepted)
     }
 

@@ -28,6 +28,10 @@ QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acce
     co_return co_await ask({0, Kind::Confirmation, title, question, acceptText, cancelText});
 }
 
+QCoro::Task<bool> Dialogs::confirmDialog(QString title, QString question, QString acceptText, QString cancelText) {
+    co_return co_await ask({0, Kind::ConfirmationDialog, title, question, acceptText, cancelText});
+}
+
 QCoro::Task<> Dialogs::inform(QString title, QString details, QString buttonText) {
     co_await ask({0, Kind::Information, title, details, buttonText, {}});
 }

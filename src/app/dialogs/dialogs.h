@@ -14,7 +14,7 @@ class Dialogs : public QObject {
     QML_UNCREATABLE("owned by the shell")
     Q_PROPERTY(bool progressVisible READ progressVisible NOTIFY progressVisibleChanged)
 public:
-    enum class Kind { Confirmation, Information, Alert };
+    enum class Kind { Confirmation, Information, Alert, ConfirmationDialog };
     Q_ENUM(Kind)
 
     struct Request {
@@ -30,6 +30,9 @@ public:
 
     // The chat kit's confirmation sheet; true when the member confirmed.
     virtual QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText);
+    // The chat kit's confirmation dialog, which a tap outside does not close; true only
+    // when the member pressed the confirm button.
+    virtual QCoro::Task<bool> confirmDialog(QString title, QString question, QString acceptText, QString cancelText);
     // The chat kit's information sheet; completes when it was closed.
     virtual QCoro::Task<> inform(QString title, QString details, QString buttonText);
     // The alert pop-up: a title, a message and one button.

@@ -1,5 +1,6 @@
 #include "app_routes.h"
 
+#include "channel_page_args.h"
 #include "home_page_args.h"
 #include "join_group_page_args.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 enum class Settings { Given, NameOnly };
-enum class Reads { Nothing, HomeArgs, JoinArgs };
+enum class Reads { Nothing, HomeArgs, ChannelArgs, JoinArgs };
 
 struct Entry {
     const char *name;
@@ -28,15 +29,16 @@ const Entry kTable[] = {
     {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomeArgs},
     {"/login_page", "Korvi/Screens/accounts/LoginPage.qml", Settings::NameOnly},
     {"/signup_page", kComingSoon, Settings::NameOnly, Reads::Nothing, "Sign Up"},
+    {"/channel_page", "Korvi/Screens/conversation/ChannelRoutePage.qml", Settings::Given, Reads::ChannelArgs},
+    {"/join_group", "Korvi/Screens/groups/JoinGroupPage.qml", Settings::Given, Reads::JoinArgs},
     {"/new_chat", kComingSoon, Settings::Given, Reads::Nothing, "New Chat"},
     {"/new_group_chat", kComingSoon, Settings::Given, Reads::Nothing, "New group"},
+    {"/chat_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Chat info"},
+    {"/group_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Group info"},
     {"/channel_list_page", "Korvi/Screens/channels/ChannelListPage.qml", Settings::Given},
     {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
     {"/profile_page", kComingSoon, Settings::Given, Reads::Nothing, "Profile"},
     {"/settings_page", "Korvi/Screens/usercenter/SettingsPage.qml", Settings::Given},
-    {"/join_group", "Korvi/Screens/groups/JoinGroupPage.qml", Settings::Given, Reads::JoinArgs},
-    {"/chat_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Chat Info"},
-    {"/group_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Group Info"},
 };
 
 }  // namespace
@@ -47,6 +49,9 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
             continue;
         if (entry.reads == Reads::HomeArgs && !settings.arguments.canConvert<HomePageArgs>())
             throw std::invalid_argument("\"/home\" needs HomePageArgs");
+        if (entry.reads == Reads::ChannelArgs &&
+            (!settings.arguments.canConvert<ChannelPageArgs>() || !settings.arguments.value<ChannelPageArgs>().channel))
+            throw std::invalid_argument("\"/channel_page\" needs ChannelPageArgs with a channel");
         if (entry.reads == Reads::JoinArgs && !settings.arguments.canConvert<JoinGroupPageArgs>())
             throw std::invalid_argument("\"/join_group\" needs JoinGroupPageArgs");
         RouteSettings given = settings;

@@ -5,7 +5,7 @@ import Korvi.App
 import Korvi.Ui
 
 // The window's content, as layers from bottom to top: the application (once the start-up
-// tasks allow it) with the watermark over every page, and the loading view.
+// tasks allow it), the loading view, and the watermark over every page and popup.
 ApplicationWindow {
     id: window
 
@@ -34,9 +34,12 @@ ApplicationWindow {
         }
     }
 
+    // In the Popup overlay, above every popup, so menus, dialogs and sheets carry it too;
+    // it takes no pointer input, so every click reaches what lies under it.
     Watermark {
+        parent: Overlay.overlay
         anchors.fill: parent
-        z: 1000
+        z: 1000000
         visible: application.visible
         text: window.shell.currentUserId
         color: AppTheme.watermarkColor

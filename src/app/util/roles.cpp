@@ -19,7 +19,7 @@ bool isAdmin(const chatkit::User &user) {
 }
 
 bool isAdmin(const chatkit::Member &member) {
-    if (member.user && !member.user->role.isEmpty())
-        return member.user->role != QLatin1String("user");
-    return !member.channelRole.isEmpty() && member.channelRole != QLatin1String("channel_member");
+    const bool userRoleAbove = member.user && !member.user->role.isEmpty() && member.user->role != QLatin1String("user");
+    const bool channelRoleAbove = !member.channelRole.isEmpty() && member.channelRole != QLatin1String("channel_member");
+    return userRoleAbove || channelRoleAbove;
 }

@@ -9,6 +9,6 @@ bool isAdminUser(const chatkit::User *user);
 bool isAdminUser(const std::optional<chatkit::OwnUser> &user);
 // The user is staff.
 bool isAdmin(const chatkit::User &user);
-// The member's user is known and has a role other than "user"; or else the member has a
-// channel role other than "channel_member".
+// Either test passes: the member's user is known and has a role other than "user", or the
+// member has a channel role other than "channel_member".
 bool isAdmin(const chatkit::Member &member);

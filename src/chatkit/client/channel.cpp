@@ -25,6 +25,22 @@ Json page(const PageOptions &p) {
         o["offset"] = *p.offset;
     return o;
 }
+// Where the messages a query asks for lie in the channel's history.
+MessagePage pageOf(const MessagePagination &mp) {
+    MessagePage page;
+    page.limit = mp.limit.value_or(0);
+    if (!mp.idAround.isEmpty()) {
+        page.kind = MessagePage::Kind::Around;
+        page.aroundId = mp.idAround;
+    } else if (!mp.idLt.isEmpty()) {
+        page.kind = MessagePage::Kind::Older;
+    } else if (!mp.idGt.isEmpty()) {
+        page.kind = MessagePage::Kind::Newer;
+    } else {
+        page.kind = MessagePage::Kind::Latest;
+    }
+    return page;
+}
 }  // namespace
 
 Channel::Channel(ChatClient *client, QString type, QString id, CustomData data)
@@ -74,7 +90,7 @@ ChannelState *Channel::ensureState() {
     return m_client->ensureState(data);
 }
 
-ChannelState *Channel::adopt(const ChannelStateData &data, bool watched) {
+ChannelState *Channel::adopt(const ChannelStateData &data, bool watched, const MessagePage &page) {
     if (m_id.isEmpty() && !data.channel.id.isEmpty()) {
         m_id = data.channel.id;
         m_client->registerHandle(this);
@@ -88,7 +104,7 @@ ChannelState *Channel::adopt(const ChannelStateData &data, bool watched) {
         else
             m_client->adoptState(local);
     }
-    ChannelState *s = m_client->applyChannelState(data, watched);
+    ChannelState *s = m_client->applyChannelState(data, watched, page);
     if (OfflineWriter *w = m_client->offlineWriter())
         w->channelStates({data});
     emit stateChanged();
@@ -138,7 +154,7 @@ QCoro::Task<ChannelState *> Channel::query(ChannelQueryOptions options) {
     const QByteArray body = co_await m_client->api().post(target, payload);
     if (!self)
         co_return nullptr;
-    co_return adopt(m_client->decoder().channelState(body), watch);
+    co_return adopt(m_client->decoder().channelState(body), watch, pageOf(mp));
 }
 
 QCoro::Task<ChannelState *> Channel::create() {
@@ -163,6 +179,40 @@ QCoro::Task<int> Channel::loadOlderMessages(int limit) {
     options.messages.limit = limit;
     if (s && !s->messages().isEmpty())
         options.messages.idLt = s->messages().at(0).id;
+    co_return co_await loadPage(options);
+}
+
+QCoro::Task<int> Channel::loadNewerMessages(int limit) {
+    ChannelState *s = state();
+    if (!s || !s->hasNewerMessages())
+        co_return 0;
+    ChannelQueryOptions options;
+    options.messages.limit = limit;
+    for (int row = s->messages().size() - 1; row >= 0; --row) {
+        const Message &m = s->messages().at(row);
+        if (m.status == Message::Status::Sent) {
+            options.messages.idGt = m.id;
+            break;
+        }
+    }
+    co_return co_await loadPage(options);
+}
+
+QCoro::Task<int> Channel::loadMessagesAround(QString messageId, int limit) {
+    ChannelQueryOptions options;
+    options.messages.limit = limit;
+    options.messages.idAround = messageId;
+    co_return co_await loadPage(options);
+}
+
+QCoro::Task<int> Channel::loadLatestMessages(int limit) {
+    ChannelQueryOptions options;
+    options.messages.limit = limit;
+    co_return co_await loadPage(options);
+}
+
+QCoro::Task<int> Channel::loadPage(ChannelQueryOptions options) {
+    ChannelState *s = state();
     const int before = s ? s->messages().size() : 0;
     QPointer<Channel> self(this);
     ChannelState *after = co_await query(options);

@@ -56,6 +56,13 @@ public:
     QCoro::Task<> stopWatching();
     // Loads up to `limit` messages older than the oldest loaded one; returns how many came.
     QCoro::Task<int> loadOlderMessages(int limit = 30);
+    // Loads up to `limit` messages newer than the newest loaded one, when the window is
+    // not at the newest (ChannelState::hasNewerMessages).
+    QCoro::Task<int> loadNewerMessages(int limit = 30);
+    // Jumps: the loaded messages become the `limit` around `messageId` (about half
+    // before it), or the newest `limit`. Returns the change of the loaded count.
+    QCoro::Task<int> loadMessagesAround(QString messageId, int limit = 30);
+    QCoro::Task<int> loadLatestMessages(int limit = 30);
     QCoro::Task<QList<Member>> queryMembers(Json filter = Json::object(), Json sort = Json::array(),
                                             PageOptions page = {});
 
@@ -122,8 +129,9 @@ signals:
 
 private:
     QString path(const QString &suffix = {}) const;
+    QCoro::Task<int> loadPage(ChannelQueryOptions options);
     ChannelState *ensureState();
-    ChannelState *adopt(const ChannelStateData &data, bool watched);
+    ChannelState *adopt(const ChannelStateData &data, bool watched, const MessagePage &page = {});
     void requireId(const char *operation) const;
     QCoro::Task<Message> uploadAndPost(Message message, SendMessageOptions options);
     QCoro::Task<std::optional<ChatError>> uploadAttachments(Message &message);

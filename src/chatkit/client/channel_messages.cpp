@@ -48,6 +48,18 @@ QCoro::Task<Message> Channel::sendMessage(Message message, SendMessageOptions op
     message.type = message.parentId.isEmpty() ? QStringLiteral("regular") : QStringLiteral("reply");
     message.status = Message::Status::Sending;
     ChannelState *s = ensureState();
+    if (s->hasNewerMessages() && message.parentId.isEmpty()) {
+        // The reader is back in the history: the new message goes after the newest ones.
+        QPointer<Channel> self(this);
+        try {
+            co_await loadLatestMessages();
+        } catch (const ChatError &e) {
+            qCWarning(lcChat) << "loading the newest messages before sending failed:" << e.message();
+        }
+        if (!self)
+            throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
+        s = ensureState();
+    }
     // Sent again (a retry, the outbox): it keeps its place; a new one goes last.
     const Message *known = s->findMessage(message.id);
     message.createdAt = known ? known->createdAt : nowTimestamp();
@@ -66,6 +78,9 @@ QCoro::Task<Message> Channel::retryMessage(QString messageId) {
     const Message *known = s ? s->findMessage(messageId) : nullptr;
     if (!known)
         throw ChatError(ChatError::Kind::Client, QStringLiteral("no such message here"));
+    // Only a failed send is tried again: one still on its way would be posted twice.
+    if (known->status != Message::Status::Failed)
+        co_return *known;
     Message message = *known;
     message.status = Message::Status::Sending;
     for (Attachment &a : message.attachments)

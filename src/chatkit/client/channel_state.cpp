@@ -40,6 +40,8 @@ const MessageList *ChannelState::thread(const QString &parentId) const {
 }
 
 const Message *ChannelState::lastMessage() const {
+    if (m_hasNewer && m_newestOutside)
+        return &*m_newestOutside;
     return m_messages.last();
 }
 
@@ -133,20 +135,9 @@ void ChannelState::applyChannelData(ChannelData data) {
     setData(std::move(data), true);
 }
 
-void ChannelState::applyQuery(const ChannelStateData &state) {
+void ChannelState::applyQuery(const ChannelStateData &state, const MessagePage &page) {
     setData(state.channel, true);
-
-    bool messagesTouched = false;
-    for (const Message &m : state.messages) {
-        if (m.parentId.isEmpty() || m.showInChannel) {
-            m_messages.upsert(m);
-            messagesTouched = true;
-        }
-    }
-    if (messagesTouched) {
-        emit messagesReset();
-        emit messagesChanged();
-    }
+    mergePage(state.messages, page);
     if (!state.pinnedMessages.isEmpty() || !m_pinned.isEmpty()) {
         m_pinned = state.pinnedMessages;
         emit pinnedMessagesChanged();
@@ -205,6 +196,11 @@ bool ChannelState::upsertMessage(const Message &message) {
         emit threadChanged(message.parentId);
     }
     if (message.showsInChannel()) {
+        if (staysOutOfWindow(message)) {
+            m_newestOutside = message;
+            emit messagesChanged();
+            return inserted;
+        }
         inserted = upsertInto(m_messages, message, true) || inserted;
         emit messagesChanged();
     }

@@ -5,6 +5,7 @@
 // actions; every part has a change signal for the views.
 
 #include "chatkit/client/message_list.h"
+#include "chatkit/client/options.h"
 #include "chatkit/models/channel_data.h"
 #include "chatkit/models/event.h"
 
@@ -43,6 +44,8 @@ class ChannelState : public QObject {
     Q_PROPERTY(QVariant membership READ membershipVariant NOTIFY membershipChanged)
     Q_PROPERTY(int watcherCount READ watcherCount NOTIFY watcherCountChanged)
     Q_PROPERTY(QVariantList typingUsers READ typingUserList NOTIFY typingChanged)
+    Q_PROPERTY(bool hasOlderMessages READ hasOlderMessages NOTIFY messageWindowChanged)
+    Q_PROPERTY(bool hasNewerMessages READ hasNewerMessages NOTIFY messageWindowChanged)
 
 public:
     ChannelState(ChatClient *client, ChannelData data, QObject *parent = nullptr);
@@ -79,6 +82,11 @@ public:
     // Replies of one thread, oldest first (only those loaded or received).
     const MessageList *thread(const QString &parentId) const;
     const QList<Message> &pinnedMessages() const { return m_pinned; }
+    // The loaded messages are one unbroken run of the channel's history; these tell
+    // whether the service holds more before or after it. New messages of others stay out
+    // of the list while newer ones are missing (they would leave a gap).
+    bool hasOlderMessages() const { return m_hasOlder; }
+    bool hasNewerMessages() const { return m_hasNewer; }
     // The newest message of the channel's list, when any.
     const Message *lastMessage() const;
     QVariant lastMessageVariant() const;
@@ -107,7 +115,8 @@ public:
 
     // Merges a query answer. Messages are merged by id; members replaced when the answer
     // holds them all (else merged); reads merged by user.
-    void applyQuery(const ChannelStateData &state);
+    // `page` says where its messages belong (see MessagePage).
+    void applyQuery(const ChannelStateData &state, const MessagePage &page = {});
     void applyChannelData(ChannelData data);
     void handleEvent(const Event &event);
     // A message of this channel (new, sent, updated or failed locally); returns true when new.
@@ -134,9 +143,13 @@ signals:
     void messagesChanged();
     // Fine-grained changes of the channel's own list, for list models.
     void messageInserted(int row);
+    // Rows first..last were inserted at once (a page of messages).
+    void messagesInserted(int first, int last);
     void messageUpdated(int row);
     void messageRemoved(int row);
+    // The list was replaced (a jump to another part of the history, a truncation).
     void messagesReset();
+    void messageWindowChanged();
     void threadChanged(const QString &parentId);
     void pinnedMessagesChanged();
     void readsChanged();
@@ -150,6 +163,12 @@ signals:
 private:
     void setData(ChannelData data, bool keepAbsent);
     void applyMessageChange(const MessageList::Change &change);
+    void mergePage(QList<Message> page, const MessagePage &kind);
+    void mergeRuns(const QList<Message> &page);
+    void replaceWindow(const QList<Message> &page);
+    bool continuesWindow(const QList<Message> &newestPage) const;
+    bool staysOutOfWindow(const Message &message) const;
+    void setWindowFlags(bool older, bool newer);
     bool upsertInto(MessageList &list, const Message &message, bool isMainList);
     void onMessageNew(const Event &event);
     void afterNewMessage(const Message &message);
@@ -178,6 +197,9 @@ private:
     QStringList m_ownCapabilities;
     bool m_muted = false;
     bool m_watched = false;
+    bool m_hasOlder = true;
+    bool m_hasNewer = false;
+    std::optional<Message> m_newestOutside;  // the newest message while it is not loaded
     struct Typing {
         UserPtr user;
         Timestamp until;

@@ -6,6 +6,7 @@
 #include "chatkit/client/attachment_uploader.h"
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
+#include "chatkit/client/draft_store.h"
 #include "chatkit/client/image_url.h"
 #include "chatkit/offline/offline_writer.h"
 #include "chatkit/transport/api_client.h"
@@ -51,12 +52,14 @@ Json connectDetails(const User &user) {
 }  // namespace
 
 ChatClient::ChatClient(QString apiKey, ChatClientOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_decoder(std::make_unique<Decoder>()) {
-    setLogLevel(m_options.logLevel);
+    : QObject(parent), m_options(std::move(options)), m_log(m_options.logLevel), m_decoder(std::make_unique<Decoder>()) {
+    m_events.setLog(&m_log);
     m_api = new ApiClient(std::move(apiKey), m_options.baseUrl, *m_decoder, this);
+    m_api->setLog(&m_log);
     m_api->setReceiveTimeout(m_options.receiveTimeout);
     m_uploader = m_options.uploader ? m_options.uploader : std::make_shared<StreamAttachmentUploader>(*m_decoder);
     m_state = new ClientState(this);
+    m_drafts = new DraftStore(this);
     connectStateSignals();
 
     m_reconnectTimer.setSingleShot(true);
@@ -178,8 +181,13 @@ QCoro::Task<OwnUser> ChatClient::connectUser(User user, QString token) {
         try {
             co_await m_persistence->connect(user.id);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "the offline store did not open:" << e.what();
+            qCWarning(m_log) << "the offline store did not open:" << e.what();
         }
+        if (!self || generation != m_connectGeneration)
+            throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
+    }
+    if (m_persistence && m_persistence->isConnected()) {
+        co_await m_drafts->load(m_persistence);
         if (!self || generation != m_connectGeneration)
             throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
     }
@@ -202,6 +210,7 @@ QCoro::Task<OwnUser> ChatClient::openSocket(bool reconnecting) {
     settings.userId = currentUserId();
     settings.userDetails = m_userDetails;
     settings.connectTimeout = m_options.connectTimeout;
+    settings.log = &m_log;
     auto *socket = new SocketConnection(settings, *m_decoder, this);
     m_socket = socket;
     connect(socket, &SocketConnection::frameReceived, this, &ChatClient::handleFrame);
@@ -217,11 +226,11 @@ QCoro::Task<OwnUser> ChatClient::openSocket(bool reconnecting) {
         m_socket = nullptr;
         if (e.kind() == ChatError::Kind::WebSocket) {
             // The service refused this user or token: retrying cannot help.
-            qCWarning(lcChat) << "the chat service refused the connection:" << e.message();
+            qCWarning(m_log) << "the chat service refused the connection:" << e.message();
             m_wantConnection = false;
             setConnectionState(ConnectionState::Disconnected);
         } else {
-            qCWarning(lcChat) << "connecting failed:" << e.message();
+            qCWarning(m_log) << "connecting failed:" << e.message();
             scheduleReconnect();
         }
         throw;
@@ -249,7 +258,7 @@ void ChatClient::onSocketDropped(int code) {
     auto *socket = qobject_cast<SocketConnection *>(sender());
     if (!socket || socket != m_socket)
         return;
-    qCInfo(lcChat) << "lost the chat socket (" << code << "), reconnecting";
+    qCInfo(m_log) << "lost the chat socket (" << code << "), reconnecting";
     m_socket = nullptr;
     socket->deleteLater();
     m_api->setConnectionId({});
@@ -264,7 +273,7 @@ void ChatClient::scheduleReconnect() {
         return;
     ++m_failures;
     const auto delay = reconnectDelay(m_failures);
-    qCInfo(lcChat) << "reconnecting in" << delay.count() << "ms";
+    qCInfo(m_log) << "reconnecting in" << delay.count() << "ms";
     m_reconnectTimer.start(delay);
 }
 
@@ -286,7 +295,7 @@ QCoro::Task<> ChatClient::reconnect() {
 void ChatClient::pauseConnection() {
     if (!m_wantConnection || m_disposed || m_paused)
         return;
-    qCInfo(lcChat) << "closing the chat socket while the program is away";
+    qCInfo(m_log) << "closing the chat socket while the program is away";
     m_paused = true;
     m_reconnectTimer.stop();
     m_offlineNotice.stop();
@@ -344,6 +353,7 @@ QCoro::Task<> ChatClient::disconnectUser() {
         m_offlineWriter->flush();
     forgetChannels();
     m_outbox.clear();  // the store keeps them for this user's next session
+    m_drafts->unload();  // so does it the drafts
     m_state->setCurrentUser(std::nullopt);
     m_api->setUser({}, {});
     m_token.clear();
@@ -351,7 +361,20 @@ QCoro::Task<> ChatClient::disconnectUser() {
         try {
             co_await m_persistence->disconnect(false);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "closing the offline store failed:" << e.what();
+            qCWarning(m_log) << "closing the offline store failed:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<> ChatClient::forgetDrafts() {
+    m_drafts->forgetAll();
+    if (m_persistence && m_persistence->isConnected()) {
+        QPointer<ChatClient> self(this);
+        QPointer<PersistenceClient> store(m_persistence);
+        try {
+            co_await store->flushWrites();
+        } catch (const std::exception &e) {
+            qCWarning(lcChat) << "removing the drafts failed:" << e.what();
         }
     }
 }
@@ -382,11 +405,11 @@ void ChatClient::handleFrame(const QByteArray &frame) {
     try {
         decoded = m_decoder->frame(frame);
     } catch (const ChatError &e) {
-        qCWarning(lcChat) << "dropped a malformed socket frame:" << e.message();
+        qCWarning(m_log) << "dropped a malformed socket frame:" << e.message();
         return;
     }
     if (decoded.error) {
-        qCWarning(lcChat) << "the socket reported an error:" << decoded.error->code.value_or(0)
+        qCWarning(m_log) << "the socket reported an error:" << decoded.error->code.value_or(0)
                           << decoded.error->message;
         return;
     }
@@ -497,9 +520,9 @@ void ChatClient::adoptState(ChannelState *state) {
     m_states.insert(state->cid(), state);
 }
 
-ChannelState *ChatClient::applyChannelState(const ChannelStateData &data, bool watched) {
+ChannelState *ChatClient::applyChannelState(const ChannelStateData &data, bool watched, const MessagePage &page) {
     ChannelState *state = ensureState(data.channel);
-    state->applyQuery(data);
+    state->applyQuery(data, page);
     if (watched)
         state->setWatched(true);
     for (const Member &m : data.members)

@@ -30,6 +30,7 @@ class AttachmentUploader;
 class Channel;
 class ChannelState;
 class Decoder;
+class DraftStore;
 class OfflineWriter;
 class SocketConnection;
 
@@ -85,6 +86,9 @@ public:
     ConnectionState connectionState() const { return m_connectionState; }
     bool isConnected() const { return m_connectionState == ConnectionState::Connected; }
     QString connectionId() const;
+
+    // This client's log category; its thresholds are the options' log level.
+    const ClientLog &log() const { return m_log; }
 
     ClientState *state() const { return m_state; }
     // Replaces the state holder: the old one is disposed and deleted; the current user
@@ -151,6 +155,11 @@ public:
     // Attaches the store (not owned). Connected with the user at connectUser.
     void setPersistenceClient(PersistenceClient *persistence);
     PersistenceClient *persistenceClient() const { return m_persistence; }
+    // The user's drafts (read from the store at connectUser).
+    DraftStore *drafts() const { return m_drafts; }
+    // Removes every draft of the user, here and in the store: for signing out, before
+    // disconnectUser.
+    QCoro::Task<> forgetDrafts();
 
     // --- for the kit's own parts ---
 
@@ -163,7 +172,7 @@ public:
     // Registers a channel's local state as the client's state of that channel (owned).
     void adoptState(ChannelState *state);
     // Merges a channel answer into the registered state of its channel.
-    ChannelState *applyChannelState(const ChannelStateData &data, bool watched);
+    ChannelState *applyChannelState(const ChannelStateData &data, bool watched, const MessagePage &page = {});
     void registerHandle(Channel *channel);
     // Messages waiting for the service: sent again after every (re)connect until accepted.
     void outboxAdd(const Message &message);
@@ -206,6 +215,7 @@ private:
     void connectStateSignals();
 
     ChatClientOptions m_options;
+    ClientLog m_log;
     std::unique_ptr<Decoder> m_decoder;
     ApiClient *m_api;
     std::shared_ptr<AttachmentUploader> m_uploader;
@@ -227,6 +237,7 @@ private:
     QHash<QString, Channel *> m_handles;
     QHash<QString, Message> m_outbox;
     QPointer<PersistenceClient> m_persistence;
+    DraftStore *m_drafts;
     std::unique_ptr<OfflineWriter> m_offlineWriter;
 };
 

@@ -83,7 +83,7 @@ QCoro::Task<QList<Channel *>> ChatClient::queryChannelsOffline(Json filter, Json
         states = co_await m_persistence->channelStates(queryKey(filter, sort), options.limit.value_or(30),
                                                         options.offset, options.messageLimit.value_or(25));
     } catch (const std::exception &e) {
-        qCWarning(lcChat) << "reading the offline store failed:" << e.what();
+        qCWarning(m_log) << "reading the offline store failed:" << e.what();
         co_return {};
     }
     if (!self)

@@ -9,6 +9,10 @@ QVariant ClientState::currentUserVariant() const {
 }
 
 void ClientState::setCurrentUser(std::optional<OwnUser> user) {
+    // The users cache is what one connected user saw: it goes with that user.
+    const bool userLeft = m_currentUser && (!user || user->id != m_currentUser->id);
+    if (userLeft || !user)
+        m_users.clear();
     m_currentUser = std::move(user);
     if (m_currentUser) {
         updateUser(std::make_shared<const User>(static_cast<const User &>(*m_currentUser)));

@@ -29,6 +29,7 @@ public:
     const std::optional<OwnUser> &currentUser() const { return m_currentUser; }
     QVariant currentUserVariant() const;
     // Publishes a new current user (none to clear); the unread totals are taken from it.
+    // The users cache empties when the current user goes away or another takes its place.
     void setCurrentUser(std::optional<OwnUser> user);
 
     int totalUnreadCount() const { return m_totalUnreadCount; }

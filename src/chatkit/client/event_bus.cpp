@@ -62,7 +62,7 @@ void EventBus::publish(const Event &event) {
         try {
             handler(event);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "a listener of" << event.type << "failed:" << e.what();
+            qCWarning(*m_log) << "a listener of" << event.type << "failed:" << e.what();
         }
     }
 }

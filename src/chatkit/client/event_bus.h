@@ -2,6 +2,7 @@
 // Listeners of events by type. A Subscription ends its listening when cancelled or
 // destroyed; a listener that throws is logged and stays subscribed.
 
+#include "chatkit/core/log.h"
 #include "chatkit/models/event.h"
 
 #include <QHash>
@@ -41,6 +42,9 @@ class EventBus : public QObject {
 public:
     using QObject::QObject;
 
+    // The category failing listeners are logged to (the kit's shared one until set).
+    void setLog(const QLoggingCategory *log) { m_log = log; }
+
     // Empty `types`: every event.
     [[nodiscard]] Subscription on(const QStringList &types, EventHandler handler);
     void publish(const Event &event);
@@ -56,6 +60,7 @@ private:
     };
     std::vector<Entry> m_entries;
     quint64 m_nextId = 1;
+    const QLoggingCategory *m_log = &lcChat();
 };
 
 }  // namespace chatkit

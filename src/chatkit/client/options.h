@@ -40,6 +40,21 @@ struct MessagePagination {
     QString idAround;
 };
 
+// Which part of the channel's history a page of messages from a query is, so that the
+// state can keep its loaded messages one unbroken run of the history (a window).
+struct MessagePage {
+    enum class Kind {
+        Merge,   // the newest messages, loaded by a list query or a recovery
+        Latest,  // the newest messages, asked for by the user: replaces a window elsewhere
+        Older,   // the messages just before the oldest loaded one
+        Newer,   // the messages just after the newest loaded one
+        Around,  // the messages around one message: replaces the window
+    };
+    Kind kind = Kind::Merge;
+    int limit = 0;       // the page size asked for; 0 when the service chose it
+    QString aroundId;    // for Around
+};
+
 struct ChannelQueryOptions {
     bool state = true;
     bool watch = false;

@@ -77,26 +77,30 @@ QCoro::Task<> ChatClient::recover() {
             if (!self || generation != m_connectGeneration)
                 co_return;
             const QList<ChannelStateData> states = m_decoder->channelStates(body);
-            for (const ChannelStateData &data : states)
-                applyChannelState(data, true);
             if (m_offlineWriter)
                 m_offlineWriter->channelStates(states);
             for (const ChannelStateData &data : states) {
+                // Messages missed between the mark and this newest page come first, so
+                // that the page then continues the loaded messages without a gap.
                 const Mark mark = marks.value(data.channel.cid);
-                if (mark.id.isEmpty() || data.messages.isEmpty())
-                    continue;
-                const bool reached = std::any_of(data.messages.cbegin(), data.messages.cend(),
-                                                 [&](const Message &m) { return m.id == mark.id; });
-                if (!reached && data.messages.first().createdAt > mark.at) {
-                    co_await fillGap(channel(data.channel.type, data.channel.id), mark.id, data.messages.first().id);
-                    if (!self || generation != m_connectGeneration)
-                        co_return;
+                const ChannelState *known = channelState(data.channel.cid);
+                const bool atNewest = known && !known->hasNewerMessages();
+                if (atNewest && !mark.id.isEmpty() && !data.messages.isEmpty()) {
+                    const bool reached = std::any_of(data.messages.cbegin(), data.messages.cend(),
+                                                     [&](const Message &m) { return m.id == mark.id; });
+                    if (!reached && data.messages.first().createdAt > mark.at) {
+                        co_await fillGap(channel(data.channel.type, data.channel.id), mark.id,
+                                         data.messages.first().id);
+                        if (!self || generation != m_connectGeneration)
+                            co_return;
+                    }
                 }
+                applyChannelState(data, true);
             }
         }
     } catch (const ChatError &e) {
         // The socket is probably gone again; the next reconnect recovers once more.
-        qCWarning(lcChat) << "recovering the channels failed:" << e.message();
+        qCWarning(m_log) << "recovering the channels failed:" << e.message();
         if (self)
             m_recovering = false;
         co_return;
@@ -126,7 +130,7 @@ QCoro::Task<> ChatClient::fillGap(Channel *channel, QString afterId, QString unt
         if (!self)
             co_return;
         const ChannelStateData data = m_decoder->channelState(body);
-        applyChannelState(data, false);
+        applyChannelState(data, false, {MessagePage::Kind::Newer, kGapPage, {}});
         if (m_offlineWriter)
             m_offlineWriter->channelStates({data});
         const QList<Message> &got = data.messages;
@@ -146,7 +150,7 @@ QCoro::Task<> ChatClient::sendOutbox() {
                 if (!pending.contains(m.id))
                     pending.insert(m.id, m);
         } catch (const std::exception &e) {
-            qCWarning(lcChat) << "reading the outbox failed:" << e.what();
+            qCWarning(m_log) << "reading the outbox failed:" << e.what();
         }
         if (!self)
             co_return;
@@ -164,7 +168,7 @@ QCoro::Task<> ChatClient::sendOutbox() {
         try {
             co_await handle->sendMessage(m);
         } catch (const ChatError &e) {
-            qCWarning(lcChat) << "sending a waiting message failed:" << e.message();
+            qCWarning(m_log) << "sending a waiting message failed:" << e.message();
         }
     }
 }

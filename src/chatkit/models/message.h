@@ -39,6 +39,7 @@ struct MessageDetails {
     UserPtr pinnedBy;
     Timestamp pinExpires = 0;
     Timestamp deletedAt = 0;
+    Timestamp textUpdatedAt = 0;  // when the text was last edited; 0 when never
     CustomData i18n;  // translations: {"language": "en", "fr_text": ...}
     bool mentionedHere = false;
     bool mentionedChannel = false;

@@ -105,7 +105,8 @@ QString queryKey(const Json &filter, const Json &sort) {
 bool PersistenceBatch::isEmpty() const {
     return channelStates.isEmpty() && channels.isEmpty() && messages.isEmpty() && deletedMessageIds.isEmpty() &&
            members.isEmpty() && removedMembers.isEmpty() && reads.isEmpty() && users.isEmpty() &&
-           deletedChannels.isEmpty() && queries.isEmpty() && outboxAdded.isEmpty() && outboxRemoved.isEmpty();
+           deletedChannels.isEmpty() && queries.isEmpty() && outboxAdded.isEmpty() && outboxRemoved.isEmpty() &&
+           drafts.isEmpty() && !forgetDrafts;
 }
 
 void PersistenceBatch::append(PersistenceBatch &&o) {
@@ -123,6 +124,11 @@ void PersistenceBatch::append(PersistenceBatch &&o) {
     queries.append(std::move(o.queries));
     outboxAdded.append(std::move(o.outboxAdded));
     outboxRemoved.append(std::move(o.outboxRemoved));
+    if (o.forgetDrafts) {
+        drafts.clear();
+        forgetDrafts = true;
+    }
+    drafts.append(std::move(o.drafts));
 }
 
 }  // namespace chatkit

@@ -4,6 +4,7 @@
 // answers; and the outbox of messages not yet accepted by the service.
 
 #include "chatkit/models/channel_data.h"
+#include "chatkit/models/draft.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,6 +33,8 @@ struct PersistenceBatch {
     QList<QueryResult> queries;
     QList<Message> outboxAdded;
     QStringList outboxRemoved;
+    QList<Draft> drafts;           // upserts by channel and thread; an empty draft removes
+    bool forgetDrafts = false;     // removes every draft before the upserts
 
     bool isEmpty() const;
     void append(PersistenceBatch &&other);
@@ -61,6 +64,8 @@ public:
     virtual QCoro::Task<std::optional<ChannelStateData>> channelState(QString cid, int messageLimit) = 0;
     // Messages accepted locally but not yet by the service, oldest first.
     virtual QCoro::Task<QList<Message>> outbox() = 0;
+    // Every draft of the user; a store that keeps none answers none.
+    virtual QCoro::Task<QList<Draft>> drafts() { co_return {}; }
 };
 
 }  // namespace chatkit

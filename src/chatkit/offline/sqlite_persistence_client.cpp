@@ -33,10 +33,19 @@ CREATE TABLE IF NOT EXISTS channel_queries(query_key TEXT NOT NULL, position INT
                                            PRIMARY KEY(query_key, cid));
 CREATE TABLE IF NOT EXISTS outbox(id TEXT PRIMARY KEY, cid TEXT NOT NULL, created_at INTEGER NOT NULL,
                                   data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS drafts(cid TEXT NOT NULL, parent_id TEXT NOT NULL, data TEXT NOT NULL,
+                                  PRIMARY KEY(cid, parent_id));
 )";
 
 std::string dump(const Json &j) {
     return j.dump();
+}
+
+Json encodeDraft(const Draft &d) {
+    Json j = {{"text", d.text.toStdString()}, {"updated_at", formatTimestamp(d.updatedAt)}};
+    if (d.quotedMessage)
+        j["quoted_message"] = encode::message(*d.quotedMessage);
+    return j;
 }
 
 // Runs `work` on the store's thread; its exception comes back as a ChatError here.
@@ -152,6 +161,16 @@ struct SqlitePersistenceClient::Worker {
             sqlite::Statement outboxDelete(h, "DELETE FROM outbox WHERE id = ?");
             for (const QString &id : b.outboxRemoved)
                 outboxDelete.bind(1, id).run();
+            if (b.forgetDrafts)
+                db.exec("DELETE FROM drafts");
+            sqlite::Statement draftPut(h, "INSERT OR REPLACE INTO drafts(cid, parent_id, data) VALUES(?, ?, ?)");
+            sqlite::Statement draftDelete(h, "DELETE FROM drafts WHERE cid = ? AND parent_id = ?");
+            for (const Draft &d : b.drafts) {
+                if (d.isEmpty())
+                    draftDelete.bind(1, d.cid).bind(2, d.parentId).run();
+                else
+                    draftPut.bind(1, d.cid).bind(2, d.parentId).bind(3, dump(encodeDraft(d))).run();
+            }
             db.exec("COMMIT");
         } catch (...) {
             db.exec("ROLLBACK");
@@ -213,6 +232,33 @@ struct SqlitePersistenceClient::Worker {
         for (const QString &cid : cids)
             if (auto state = readChannel(cid, messageLimit))
                 list.append(std::move(*state));
+        return list;
+    }
+
+    QList<Draft> readDrafts() {
+        QList<Draft> list;
+        if (!db.isOpen())
+            return list;
+        sqlite::Statement q(db.handle(), "SELECT cid, parent_id, data FROM drafts");
+        while (q.step()) {
+            // A row that no longer reads is dropped, never fatal.
+            const Json j = Json::parse(q.bytes(2).toStdString(), nullptr, false);
+            if (!j.is_object() || !j.contains("text") || !j["text"].is_string())
+                continue;
+            Draft d;
+            d.cid = q.text(0);
+            d.parentId = q.text(1);
+            d.text = QString::fromStdString(j["text"].get<std::string>());
+            if (j.contains("updated_at") && j["updated_at"].is_string())
+                d.updatedAt = parseTimestamp(j["updated_at"].get<std::string>()).value_or(0);
+            if (j.contains("quoted_message")) {
+                try {
+                    d.quotedMessage = decoder.messageRecord(QByteArray::fromStdString(j["quoted_message"].dump()));
+                } catch (const ChatError &) {
+                }
+            }
+            list.append(std::move(d));
+        }
         return list;
     }
 
@@ -333,6 +379,18 @@ QCoro::Task<QList<Message>> SqlitePersistenceClient::outbox() {
     if (!m_connected)
         co_return {};
     auto future = onWorker(&m_pool, [worker = m_worker] { return worker->readOutbox(); });
+    co_await future;
+    co_return unwrap(future.result());
+}
+
+}  // namespace chatkit
+
+namespace chatkit {
+
+QCoro::Task<QList<Draft>> SqlitePersistenceClient::drafts() {
+    if (!m_connected)
+        co_return {};
+    auto future = onWorker(&m_pool, [worker = m_worker] { return worker->readDrafts(); });
     co_await future;
     co_return unwrap(future.result());
 }

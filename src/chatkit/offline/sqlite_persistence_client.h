@@ -30,6 +30,7 @@ public:
                                                        int messageLimit) override;
     QCoro::Task<std::optional<ChannelStateData>> channelState(QString cid, int messageLimit) override;
     QCoro::Task<QList<Message>> outbox() override;
+    QCoro::Task<QList<Draft>> drafts() override;
 
     // The database file of a user in this store's directory.
     QString databasePath(const QString &userId) const;

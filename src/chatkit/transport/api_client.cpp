@@ -102,7 +102,7 @@ QCoro::Task<QByteArray> ApiClient::send(QByteArray method, QString path, QueryIt
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         payload = QByteArray::fromStdString(body->dump());
     }
-    qCDebug(lcChat) << method << path;
+    qCDebug(*m_log) << method << path;
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, payload);
     co_return co_await finish(reply);
 }

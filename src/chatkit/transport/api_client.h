@@ -5,6 +5,7 @@
 
 #include "chatkit/core/custom_data.h"
 #include "chatkit/core/error.h"
+#include "chatkit/core/log.h"
 #include "chatkit/models/attachment.h"
 
 #include <QCoroTask>
@@ -58,6 +59,8 @@ public:
     void setUser(const QString &userId, const QString &token);
     void setConnectionId(const QString &connectionId) { m_connectionId = connectionId; }
     QString connectionId() const { return m_connectionId; }
+    // The category requests are logged to (the kit's shared one until set).
+    void setLog(const QLoggingCategory *log) { m_log = log; }
     // Longest silence while waiting for an answer; 0 waits for ever.
     void setReceiveTimeout(std::chrono::milliseconds timeout) { m_receiveTimeout = timeout; }
 
@@ -83,6 +86,7 @@ private:
 
     QString m_apiKey;
     QUrl m_baseUrl;
+    const QLoggingCategory *m_log = &lcChat();
     Decoder &m_decoder;
     QString m_userId;
     QByteArray m_token;

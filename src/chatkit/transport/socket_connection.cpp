@@ -61,7 +61,7 @@ QCoro::Task<Event> SocketConnection::open() {
     m_phase = Phase::Opening;
     if (m_settings.connectTimeout.count() > 0)
         m_connectTimer.start(m_settings.connectTimeout);
-    qCInfo(lcChat) << "opening the chat socket for" << m_settings.userId;
+    qCInfo(*m_settings.log) << "opening the chat socket for" << m_settings.userId;
     m_socket.open(url);
     co_await qCoro(this, &SocketConnection::handshakeFinished);
     if (m_handshakeError)
@@ -139,7 +139,7 @@ void SocketConnection::sendPing() {
 void SocketConnection::onSilent() {
     if (m_phase != Phase::Open)
         return;
-    qCWarning(lcChat) << "the chat socket went silent";
+    qCWarning(*m_settings.log) << "the chat socket went silent";
     m_phase = Phase::Closed;
     m_pingTimer.stop();
     m_socket.abort();
@@ -160,7 +160,7 @@ void SocketConnection::onDisconnected() {
     m_pingTimer.stop();
     m_healthTimer.stop();
     const int code = m_socket.closeCode();
-    qCInfo(lcChat) << "the chat socket closed with" << code;
+    qCInfo(*m_settings.log) << "the chat socket closed with" << code;
     emit dropped(code);
 }
 

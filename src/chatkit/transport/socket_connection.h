@@ -6,6 +6,7 @@
 
 #include "chatkit/core/custom_data.h"
 #include "chatkit/core/error.h"
+#include "chatkit/core/log.h"
 #include "chatkit/wire/responses.h"
 
 #include <QCoroTask>
@@ -30,6 +31,7 @@ struct SocketSettings {
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::milliseconds pingInterval{25000};  // a client health check after this silence
     std::chrono::milliseconds healthTimeout{35000};  // no frame for this long: unhealthy
+    const QLoggingCategory *log = &lcChat();  // the owning client's category
 };
 
 class SocketConnection : public QObject {

@@ -312,6 +312,7 @@ Message DecodeContext::message(element e) {
         else if (key == "created_at") m.createdAt = time(v);
         else if (key == "updated_at") m.updatedAt = time(v);
         else if (key == "deleted_at") detailTime(v, d.deletedAt);
+        else if (key == "message_text_updated_at") detailTime(v, d.textUpdatedAt);
         else if (key == "attachments" && v.is_array()) {
             for (element a : array(v))
                 if (a.is_object())
@@ -353,7 +354,7 @@ Message DecodeContext::message(element e) {
                 details = details || !d.i18n.isEmpty();
             }
         } else if (oneOf(key, {"html", "reaction_groups", "deleted_reply_count", "restricted_visibility",
-                               "message_text_updated_at", "command", "poll_id", "poll", "shared_location",
+                               "command", "poll_id", "poll", "shared_location",
                                "reminder", "member", "moderation", "moderation_details", "channel", "args",
                                "before_message_send_failed", "deleted_for_me", "mentioned_groups",
                                "mentioned_roles", "draft", "image_labels", "user_id"}))

@@ -149,6 +149,7 @@ Json message(const Message &m) {
     putTime(j, "created_at", m.createdAt);
     putTime(j, "updated_at", m.updatedAt);
     putTime(j, "deleted_at", d.deletedAt);
+    putTime(j, "message_text_updated_at", d.textUpdatedAt);
     if (!d.i18n.isEmpty())
         j["i18n"] = d.i18n.json();
     putCustom(j, m.extraData);

@@ -53,6 +53,7 @@ void Watermark::setCellHeight(double height) {
 
 void Watermark::clearCache() {
     m_cachedGrid.reset();
+    m_cachedRatio = 0;
     m_cachedPattern = QImage();
 }
 
@@ -62,19 +63,30 @@ void Watermark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
         update();
 }
 
+void Watermark::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickPaintedItem::itemChange(change, value);
+    // Moved to a screen of another scale: the next drawing builds the pattern for it.
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        update();
+}
+
 bool Watermark::updatePattern() {
+    return updatePattern(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+}
+
+bool Watermark::updatePattern(qreal ratio) {
     const WatermarkGrid grid = WatermarkGrid::cover(size(), m_cellWidth, m_cellHeight);
-    if (m_cachedGrid && *m_cachedGrid == grid)
+    if (m_cachedGrid && *m_cachedGrid == grid && qFuzzyCompare(m_cachedRatio, ratio))
         return false;
-    m_cachedPattern = buildPattern(grid);
+    m_cachedPattern = buildPattern(grid, ratio);
     m_cachedGrid = grid;
+    m_cachedRatio = ratio;
     ++m_builds;
     emit patternBuilt();
     return true;
 }
 
-QImage Watermark::buildPattern(const WatermarkGrid &grid) const {
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+QImage Watermark::buildPattern(const WatermarkGrid &grid, qreal ratio) const {
     const QSize pixels(static_cast<int>(std::ceil(grid.columns * m_cellWidth * ratio)),
                        static_cast<int>(std::ceil(grid.rows * m_cellHeight * ratio)));
     if (pixels.isEmpty())

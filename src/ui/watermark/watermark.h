@@ -2,7 +2,7 @@
 // A faint, repeated, tilted text over the whole window (the signed-in user's id), so any
 // picture of the screen carries it. It takes no pointer input: every click reaches the
 // page under it. The pattern is cached and rebuilt only when the number of rows or
-// columns changes or an input changes.
+// columns, the screen's scale factor or an input changes.
 
 #include "watermark_grid.h"
 
@@ -43,8 +43,10 @@ public:
     // How many times a pattern was built; a drawing from the cache does not count.
     int builds() const { return m_builds; }
 
-    // Brings the cache up to date for the current size; true when it built a new pattern.
+    // Brings the cache up to date for the current size and the window's scale factor (or
+    // the given one); true when it built a new pattern.
     bool updatePattern();
+    bool updatePattern(qreal devicePixelRatio);
     const QImage &pattern() const { return m_cachedPattern; }
 
     void paint(QPainter *painter) override;
@@ -55,10 +57,11 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void clearCache();
-    QImage buildPattern(const WatermarkGrid &grid) const;
+    QImage buildPattern(const WatermarkGrid &grid, qreal ratio) const;
 
     QString m_text;
     QColor m_color = QColor::fromRgba(0x08FFFF00);
@@ -66,6 +69,7 @@ private:
     double m_cellWidth = 150;
     double m_cellHeight = 150;
     std::optional<WatermarkGrid> m_cachedGrid;
+    qreal m_cachedRatio = 0;
     QImage m_cachedPattern;
     int m_builds = 0;
 };

@@ -42,8 +42,10 @@ lib.run('chat recovery', async (server, clients) => {
   lib.check(/StreamChat error code -1/.test(error.message), error.message);
   await alice.queryChannels({ cid: general.cid });
 
-  // One dropped frame: the first message never arrives, the second does.
+  // One dropped frame: health checks pass meanwhile (they are not counted), the first
+  // message never arrives, the second does.
   await lib.testCall(server, 'POST', '/_test/chat/frames', { user_id: alice.userID, count: 1, mode: 'drop' });
+  await lib.nextEvent(alice, 'health.check', () => true, 2500);
   const lost = lib.noEvent(alice, 'message.new', (e) => e.message.text === 'lost', 1000);
   await asBob.sendMessage({ text: 'lost' });
   await lost;
@@ -53,6 +55,7 @@ lib.run('chat recovery', async (server, clients) => {
 
   // Held-back frames arrive late and in order.
   await lib.testCall(server, 'POST', '/_test/chat/frames', { user_id: alice.userID, count: 1, mode: 'delay', delay_ms: 800 });
+  await lib.nextEvent(alice, 'health.check', () => true, 2500);
   const order = [];
   const subscription = alice.on('message.new', (e) => order.push(e.message.text));
   const started = Date.now();

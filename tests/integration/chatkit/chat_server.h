@@ -7,6 +7,7 @@
 #include "sync_wait.h"
 
 #include "chatkit/client/channel.h"
+#include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
 
 #include <QTest>
@@ -95,6 +96,14 @@ private:
     DevServerFixture m_server;
     QHash<QString, ChatLogin> m_logins;
 };
+
+// The ids of a channel's loaded messages, oldest first.
+inline QStringList messageIds(const chatkit::ChannelState *state) {
+    QStringList out;
+    for (int row = 0; row < state->messages().size(); ++row)
+        out << state->messages().at(row).id;
+    return out;
+}
 
 inline chatkit::Message textMessage(const QString &text) {
     chatkit::Message m;

@@ -14,15 +14,6 @@
 using namespace chatkit;
 using testing::syncWait;
 
-namespace {
-QStringList ids(const ChannelState *s) {
-    QStringList out;
-    for (const Message &m : s->messages().toList())
-        out << m.id;
-    return out;
-}
-}  // namespace
-
 class EventsTest : public QObject {
     Q_OBJECT
 
@@ -66,7 +57,7 @@ private slots:
                 ++newEvents;
         });
         const QStringList sent = sendAll(mine, 3, QStringLiteral("hi"));
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
         QCOMPARE(newEvents, 3);
         QCOMPARE(his->unreadCount(), 3);
 
@@ -108,7 +99,7 @@ private slots:
         auto [mine, theirs] = sharedChannel();
         ChannelState *his = theirs->state();
         QStringList sent = sendAll(mine, 2, QStringLiteral("before"));
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
 
         QSignalSpy recovered(bob.get(), &ChatClient::connectionRecovered);
         QCOMPARE(server.drop(b.userId, 4000, abort), 1);
@@ -116,16 +107,16 @@ private slots:
         sent << sendAll(mine, 5, QStringLiteral("meanwhile"));
         QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
         QVERIFY(bob->isConnected());
-        QTRY_COMPARE(ids(his), sent);  // each exactly once, in order
+        QTRY_COMPARE(messageIds(his), sent);  // each exactly once, in order
         sent << sendAll(mine, 1, QStringLiteral("after"));
-        QTRY_COMPARE(ids(his), sent);  // and the channel is followed again
+        QTRY_COMPARE(messageIds(his), sent);  // and the channel is followed again
     }
 
     void longOutageFillsTheGap() {
         auto [mine, theirs] = sharedChannel();
         ChannelState *his = theirs->state();
         QStringList sent = sendAll(mine, 3, QStringLiteral("before"));
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
         // Bob's socket stays up but hears nothing: then it drops. More messages were
         // sent than one recovery page holds.
         server.call("POST", QStringLiteral("/_test/chat/frames"),
@@ -136,7 +127,7 @@ private slots:
         QSignalSpy recovered(bob.get(), &ChatClient::connectionRecovered);
         server.drop(b.userId);
         QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
         QCOMPARE(his->unreadCount(), 43);
     }
 
@@ -147,7 +138,7 @@ private slots:
         auto [mine, theirs] = sharedChannel();
         ChannelState *his = theirs->state();
         QStringList sent = sendAll(mine, 1, QStringLiteral("before"));
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
         BackgroundKeepAlive keepAlive(bob.get(), std::chrono::milliseconds(100));
 
         keepAlive.setApplicationState(Qt::ApplicationInactive);
@@ -170,9 +161,9 @@ private slots:
         keepAlive.setApplicationState(Qt::ApplicationActive);
         QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
         QVERIFY(bob->isConnected() && !bob->connectionPaused());
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
         sent << sendAll(mine, 1, QStringLiteral("after"));
-        QTRY_COMPARE(ids(his), sent);
+        QTRY_COMPARE(messageIds(his), sent);
     }
 
     void failedSendIsSentAgainAfterReconnect() {
@@ -192,7 +183,7 @@ private slots:
         server.drop(a.userId);
         QTRY_VERIFY_WITH_TIMEOUT(recovered.count() >= 1, 20000);
         QTRY_COMPARE(mine->state()->messages().find(failed.id)->status, Message::Status::Sent);
-        QTRY_COMPARE(ids(theirs->state()), QStringList{failed.id});
+        QTRY_COMPARE(messageIds(theirs->state()), QStringList{failed.id});
         QCOMPARE(mine->state()->messages().size(), 1);
     }
 

@@ -1,9 +1,24 @@
 #include "watermark.h"
 
+#include <QMouseEvent>
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+namespace {
+// Counts the clicks that reach it.
+class ClickTarget : public QQuickItem {
+public:
+    explicit ClickTarget(QQuickItem *parent) : QQuickItem(parent) { setAcceptedMouseButtons(Qt::LeftButton); }
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *) override { ++clicks; }
+};
+}  // namespace
 
 class WatermarkTest : public QObject {
     Q_OBJECT
@@ -67,17 +82,39 @@ private slots:
         QVERIFY(opaquePixels(mark.pattern()) > 50);
     }
 
-    void takesNoPointerInput() {
+    // A screen of another scale needs a pattern of another pixel size.
+    void patternFollowsTheScaleFactor() {
+        Watermark mark;
+        mark.setText(QStringLiteral("10000103"));
+        mark.setSize(QSizeF(300, 150));
+        QVERIFY(mark.updatePattern(1.0));
+        QCOMPARE(mark.pattern().size(), QSize(300, 150));
+        QVERIFY(!mark.updatePattern(1.0));
+        QVERIFY(mark.updatePattern(2.0));
+        QCOMPARE(mark.pattern().size(), QSize(600, 300));
+        QCOMPARE(mark.pattern().devicePixelRatio(), 2.0);
+        QVERIFY(mark.updatePattern(1.5));
+        QCOMPARE(mark.pattern().size(), QSize(450, 225));
+        QCOMPARE(mark.builds(), 3);
+    }
+
+    // A click on the watermark reaches the page under it.
+    void clicksReachThePageBelow() {
         QQuickWindow window;
         window.resize(400, 300);
-        auto *below = new QQuickItem(window.contentItem());
+        auto *below = new ClickTarget(window.contentItem());
         below->setSize(QSizeF(400, 300));
-        below->setAcceptedMouseButtons(Qt::LeftButton);
         auto *mark = new Watermark(window.contentItem());
+        mark->setText(QStringLiteral("10000103"));
         mark->setSize(QSizeF(400, 300));
         mark->setZ(1000);
-        QCOMPARE(mark->acceptedMouseButtons(), Qt::NoButton);
-        QVERIFY(!mark->acceptHoverEvents());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.contentItem()->childAt(200, 150), mark);  // the watermark is on top
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        QTRY_COMPARE(below->clicks, 1);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 280));
+        QTRY_COMPARE(below->clicks, 2);
     }
 };
 

@@ -1,6 +1,6 @@
 // The program's chat client without a service: the stored push switch and token, the
 // push switch's failing registration, application-wide bans, and the fresh state after
-// a disconnect.
+// a disconnect, and what does not outlive a client or its user (users cache, log level).
 
 #include "sync_wait.h"
 
@@ -171,6 +171,59 @@ private slots:
         connectAs(client, QStringLiteral("carol"));
         client.handleFrame(frame(ban("user.banned", "carol")));
         QVERIFY(client.currentUser()->banned);
+    }
+
+    // What one user saw (here a ban of another user) does not reach the next user.
+    void nextUserStartsWithAnEmptyUsersCache() {
+        platform::MemorySecureStore store;
+        KorviChatClient client(QStringLiteral("k"), offline(), &store, nullptr);
+        connectAs(client, QStringLiteral("alice"));
+        client.handleFrame(frame(ban("user.banned", "bob")));
+        QVERIFY(client.user(QStringLiteral("bob"))->banned);
+        testing::syncWait(client.disconnectUser());
+        QVERIFY(!client.user(QStringLiteral("bob")));
+        QVERIFY(!client.user(QStringLiteral("alice")));
+        connectAs(client, QStringLiteral("carol"));
+        QVERIFY(!client.user(QStringLiteral("bob")));
+        QVERIFY(client.user(QStringLiteral("carol")));
+    }
+
+    // Each client logs at its own level, whichever was made last.
+    void logLevelsBelongToTheirClient_data() {
+        QTest::addColumn<bool>("quietFirst");
+        QTest::newRow("quiet client made first") << true;
+        QTest::newRow("quiet client made last") << false;
+    }
+    void logLevelsBelongToTheirClient() {
+        QFETCH(bool, quietFirst);
+        platform::MemorySecureStore store;
+        auto options = [](LogLevel level) {
+            ChatClientOptions o = offline();
+            o.logLevel = level;
+            return o;
+        };
+        std::unique_ptr<KorviChatClient> quiet, talkative;
+        if (quietFirst)
+            quiet = std::make_unique<KorviChatClient>(QStringLiteral("k"), options(LogLevel::Off), &store, nullptr);
+        talkative = std::make_unique<KorviChatClient>(QStringLiteral("k"), options(LogLevel::Warning), &store, nullptr);
+        if (!quietFirst)
+            quiet = std::make_unique<KorviChatClient>(QStringLiteral("k"), options(LogLevel::Off), &store, nullptr);
+
+        static QStringList heard;
+        heard.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QByteArrayView(context.category) == "chatkit")
+                heard << text;
+        });
+        quiet->handleFrame("not a frame");
+        const qsizetype fromQuiet = heard.size();
+        talkative->handleFrame("not a frame");
+        qInstallMessageHandler(previous);
+        QCOMPARE(fromQuiet, 0);
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(heard.first().contains(QStringLiteral("malformed")));
+        QCOMPARE(quiet->log().level(), LogLevel::Off);
+        QCOMPARE(talkative->log().level(), LogLevel::Warning);
     }
 };
 

@@ -77,7 +77,10 @@ private slots:
         QTest::addColumn<QString>("userRole");
         QTest::addColumn<QString>("channelRole");
         QTest::addColumn<bool>("admin");
-        QTest::newRow("user, owner") << true << "user" << "owner" << false;
+        QTest::newRow("user, owner") << true << "user" << "owner" << true;
+        QTest::newRow("user, member") << true << "user" << "channel_member" << false;
+        QTest::newRow("user, no channel role") << true << "user" << "" << false;
+        QTest::newRow("admin, no channel role") << true << "admin" << "" << true;
         QTest::newRow("admin, member") << true << "admin" << "channel_member" << true;
         QTest::newRow("guest, member") << true << "guest" << "channel_member" << true;
         QTest::newRow("no role, owner") << true << "" << "owner" << true;

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The chat kit's confirmation dialog: a title, a question, a cancel and a confirm button.
+// A tap outside does not close it; Escape closes it without an answer (counted as no).
+Dialog {
+    id: dialog
+
+    property string text
+    property string acceptText
+    property string cancelText: "CANCEL"
+    property bool accepted: false
+
+    signal decided(bool accepted)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(400, (parent ? parent.width : 400) - 48)
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+
+    onAboutToShow: accepted = false
+    onOpened: cancelButton.forceActiveFocus()
+    onClosed: decided(accepted)
+
+    contentItem: Label {
+        text: dialog.text
+        wrapMode: Text.WordWrap
+        color: Material.secondaryTextColor
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            id: cancelButton
+            text: dialog.cancelText
+            flat: true
+            Accessible.name: text
+            onClicked: { dialog.accepted = false; dialog.close() }
+        }
+        Button {
+            objectName: "confirmationAccept"
+            text: dialog.acceptText
+            flat: true
+            Material.foreground: Material.accent
+            Accessible.name: text
+            onClicked: { dialog.accepted = true; dialog.close() }
+        }
+    }
+}

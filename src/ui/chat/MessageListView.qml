@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A conversation's messages, newest at the bottom, over a model whose row 0 is the newest
+// message: new messages and older pages arrive without moving what the reader looks at.
+// A button brings the reader back to the newest message and counts what arrived meanwhile;
+// the typing line lies over the bottom edge.
+Item {
+    id: root
+
+    property alias model: list.model
+    property alias listView: list
+    property string typingText
+    property color pageColor: Material.backgroundColor
+    property color ownMessageColor: "#DCEBFF"
+    property color othersMessageColor: "#F1F1F1"
+    property color messageTextColor: Material.foreground
+    // Rows that arrived at the bottom while the reader was further up.
+    property int newWhileAway: 0
+
+    signal menuRequested(string messageId, Item item)
+    signal linkActivated(string link)
+    signal threadRequested(string messageId)
+    signal retryRequested(string messageId)
+    signal olderRequested()
+    signal quotedRequested(string messageId)
+
+    function positionAt(row) {
+        if (row >= 0 && row < list.count)
+            list.positionViewAtIndex(row, ListView.Center)
+    }
+    function scrollToNewest() {
+        list.positionViewAtBeginning()
+        newWhileAway = 0
+    }
+    readonly property bool atNewest: list.atYEnd || list.count === 0
+
+    Accessible.role: Accessible.List
+    Accessible.name: "Messages"
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
+        cacheBuffer: 800
+        clip: true
+        keyNavigationEnabled: true
+        activeFocusOnTab: true
+        boundsBehavior: Flickable.StopAtBounds
+        bottomMargin: 8
+        topMargin: 8
+
+        // What the delegates read and call.
+        readonly property color ownMessageColor: root.ownMessageColor
+        readonly property color othersMessageColor: root.othersMessageColor
+        readonly property color messageTextColor: root.messageTextColor
+        readonly property color pageColor: root.pageColor
+        function menuRequested(id, item) { root.menuRequested(id, item) }
+        function linkActivated(link) { root.linkActivated(link) }
+        function threadRequested(id) { root.threadRequested(id) }
+        function retryRequested(id) { root.retryRequested(id) }
+        function jumpTo(id) { root.quotedRequested(id) }
+
+        delegate: MessageView {}
+        Keys.onMenuPressed: if (currentItem) currentItem.openMenu()
+
+        ScrollBar.vertical: ScrollBar {}
+
+        // Older pages load when the reader nears the oldest loaded message.
+        onAtYBeginningChanged: if (atYBeginning && count > 0) root.olderRequested()
+        onAtYEndChanged: if (atYEnd) root.newWhileAway = 0
+
+        Connections {
+            target: list.model
+            ignoreUnknownSignals: true
+            function onRowsInserted(parent, first, last) {
+                if (first === 0 && !root.atNewest)
+                    root.newWhileAway += last - first + 1
+            }
+        }
+    }
+
+    // Floating date of the topmost visible message.
+    Label {
+        id: floatingDate
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        readonly property Item topItem: list.itemAt(list.width / 2, list.contentY + 4)
+        visible: list.moving && topItem !== null
+        text: topItem ? Qt.formatDate(topItem.day, "MMMM d, yyyy") : ""
+        font.pixelSize: 12
+        font.bold: true
+        padding: 4
+        leftPadding: 12
+        rightPadding: 12
+        color: Material.secondaryTextColor
+        background: Rectangle { radius: height / 2; color: root.pageColor; opacity: 0.9 }
+    }
+
+    RoundButton {
+        id: toBottom
+        objectName: "scrollToBottom"
+        anchors.right: parent.right
+        anchors.bottom: typing.top
+        anchors.margins: 12
+        visible: !root.atNewest
+        icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_down.svg"
+        Material.elevation: 2
+        Accessible.name: root.newWhileAway > 0 ? "Scroll to bottom, " + root.newWhileAway + " new" : "Scroll to bottom"
+        onClicked: root.scrollToNewest()
+        UnreadCountIndicator {
+            count: root.newWhileAway
+            anchors.right: parent.right
+            anchors.top: parent.top
+        }
+    }
+
+    Rectangle {
+        id: typing
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.typingText.length > 0 ? typingLabel.implicitHeight + 8 : 0
+        visible: height > 0
+        color: Qt.rgba(root.pageColor.r, root.pageColor.g, root.pageColor.b, 0.9)
+        Label {
+            id: typingLabel
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            text: root.typingText
+            font.pixelSize: 12
+            color: "#7A7A7A"
+        }
+    }
+}

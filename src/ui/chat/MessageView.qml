@@ -1,0 +1,325 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One message of a conversation: the day divider above the first message of a day, the
+// author line, a quoted message, the text, attachments, reactions, the thread count and
+// the footer (time, edited mark, sending state). What to show comes from the model's
+// roles; taps are reported to the list (MessageListView).
+FocusScope {
+    id: view
+
+    // Roles of the page's message model.
+    required property int index
+    required property string messageId
+    required property string displayText
+    required property string text
+    required property string type
+    required property var user
+    required property string userId
+    required property bool isOwn
+    required property var attachments
+    required property var quotedMessage
+    required property int replyCount
+    required property bool deleted
+    required property bool pinned
+    required property var reactionCounts
+    required property var status
+    required property bool bold
+    required property bool dimmed
+    required property string authorLine
+    required property bool authorShadowed
+    required property bool onlyVisibleToYou
+    required property bool opened
+    required property bool dayStart
+    required property date day
+    required property bool grouped
+    required property string time
+    required property var extraData
+
+    property var list: ListView.view
+    readonly property real bubbleMaxWidth: (list ? list.width : 400) * 0.89
+    readonly property color ownColor: list ? list.ownMessageColor : "#DCEBFF"
+    readonly property color othersColor: list ? list.othersMessageColor : "#F1F1F1"
+    readonly property color textColor: list ? list.messageTextColor : "black"
+    readonly property bool failed: status === 4 || status === 5 || status === 6  // Failed, FailedUpdate, FailedDelete
+    readonly property bool sending: status === 1 || status === 2 || status === 3
+    readonly property bool system: type === "system" || type === "error"
+
+    width: list ? list.width : 400
+    height: column.implicitHeight
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (authorLine.length > 0 ? authorLine + ": " : "") + (deleted ? "Message deleted" : text)
+    Accessible.description: [time, pinned ? "pinned" : "", failed ? "failed" : "", sending ? "sending" : "",
+                             replyCount > 0 ? replyCount + " replies" : ""].filter(s => s.length > 0).join(", ")
+
+    function openMenu() { if (list) list.menuRequested(view.messageId, view) }
+    Keys.onMenuPressed: openMenu()
+    Keys.onReturnPressed: openMenu()
+
+    Column {
+        id: column
+        width: parent.width
+
+        KorviDateDivider {
+            visible: view.dayStart
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            day: view.day
+        }
+
+        Item { width: 1; height: view.grouped ? 2 : 8 }
+
+        Label {
+            visible: view.system
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: view.text
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: view.type === "error" ? "#EB5757" : Material.secondaryTextColor
+            padding: 6
+        }
+
+        Item {
+            id: row
+            visible: !view.system
+            width: parent.width
+            height: bubble.height
+
+            Rectangle {
+                id: flash
+                anchors.fill: parent
+                color: Material.accent
+                opacity: 0
+                SequentialAnimation on opacity {
+                    running: view.opened
+                    NumberAnimation { to: 0.25; duration: 200 }
+                    PauseAnimation { duration: 1200 }
+                    NumberAnimation { to: 0; duration: 600 }
+                }
+            }
+
+            Rectangle {
+                id: bubble
+                x: view.isOwn ? parent.width - width - 12 : 12
+                width: Math.min(view.bubbleMaxWidth, Math.max(content.implicitWidth, 60) + 24)
+                height: content.implicitHeight + 16
+                radius: 12
+                // Shadowed messages are faded for moderators: the background to 20 %.
+                readonly property color fill: view.isOwn ? view.ownColor : view.othersColor
+                color: Qt.rgba(fill.r, fill.g, fill.b, view.dimmed ? 0.2 : 1)
+                border.width: view.activeFocus ? 2 : 0
+                border.color: Material.accent
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: view.openMenu()
+                    onPressAndHold: view.openMenu()
+                }
+
+                ColumnLayout {
+                    id: content
+                    x: 12
+                    y: 8
+                    width: bubble.width - 24
+                    spacing: 4
+
+                    RowLayout {
+                        visible: !view.isOwn && !view.grouped && view.authorLine.length > 0
+                        spacing: 4
+                        Icon {
+                            visible: view.authorShadowed
+                            name: "Icon_mute"
+                            size: authorLabel.font.pixelSize + 2
+                            color: Material.secondaryTextColor
+                            Accessible.name: "Shadowed"
+                        }
+                        Label {
+                            id: authorLabel
+                            Layout.maximumWidth: view.bubbleMaxWidth - 40
+                            text: view.authorLine
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                            font.bold: true
+                            color: Material.accent
+                            opacity: view.dimmed ? 0.5 : 1
+                        }
+                    }
+
+                    Rectangle {
+                        visible: !!view.quotedMessage && !view.deleted
+                        Layout.fillWidth: true
+                        implicitHeight: quoted.implicitHeight + 8
+                        implicitWidth: quoted.implicitWidth + 16
+                        radius: 6
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                        Rectangle { width: 3; height: parent.height; color: Material.accent; radius: 1 }
+                        Label {
+                            id: quoted
+                            x: 10
+                            y: 4
+                            width: Math.min(implicitWidth, view.bubbleMaxWidth - 48)
+                            text: view.quotedMessage ? view.quotedMessage.text : ""
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            wrapMode: Text.WordWrap
+                            font.pixelSize: 13
+                            color: view.textColor
+                            opacity: 0.75
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "Quoted message"
+                            onClicked: if (view.list && view.quotedMessage) view.list.jumpTo(view.quotedMessage.id)
+                        }
+                    }
+
+                    Text {
+                        id: body
+                        Layout.maximumWidth: view.bubbleMaxWidth - 24
+                        visible: !view.deleted && view.text.length > 0
+                        text: view.displayText
+                        textFormat: Text.StyledText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 15
+                        font.weight: view.bold ? 700 : Font.Normal
+                        color: view.textColor
+                        opacity: view.dimmed ? 0.5 : 1
+                        linkColor: Material.accent
+                        onLinkActivated: link => { if (view.list) view.list.linkActivated(link) }
+                        HoverHandler { cursorShape: body.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                    }
+                    Label {
+                        visible: view.deleted
+                        text: "This message was deleted."
+                        font.italic: true
+                        color: Material.secondaryTextColor
+                    }
+
+                    Repeater {
+                        model: view.deleted ? [] : view.attachments
+                        delegate: Loader {
+                            required property var modelData
+                            sourceComponent: modelData.type === "image" && (modelData.imageUrl || modelData.thumbUrl)
+                                             ? imageAttachment : fileAttachment
+                            property var attachment: modelData
+                        }
+                    }
+
+                    Flow {
+                        visible: Object.keys(view.reactionCounts || {}).length > 0
+                        Layout.maximumWidth: view.bubbleMaxWidth - 24
+                        spacing: 4
+                        Repeater {
+                            model: Object.keys(view.reactionCounts || {})
+                            delegate: Label {
+                                required property string modelData
+                                readonly property var emoji: ({like: "👍", love: "❤️", haha: "😂", wow: "😮", sad: "😔"})
+                                text: (emoji[modelData] || modelData) + " " + view.reactionCounts[modelData]
+                                font.pixelSize: 12
+                                padding: 3
+                                leftPadding: 6
+                                rightPadding: 6
+                                background: Rectangle { radius: 10; color: Qt.rgba(0.5, 0.5, 0.5, 0.18) }
+                                Accessible.name: modelData + " " + view.reactionCounts[modelData]
+                            }
+                        }
+                    }
+
+                    RowLayout {
+                        spacing: 6
+                        Label {
+                            text: view.time
+                            font.pixelSize: 11
+                            color: Material.secondaryTextColor
+                        }
+                        Icon {
+                            visible: view.pinned
+                            name: "pin"
+                            size: 12
+                            color: Material.secondaryTextColor
+                        }
+                        Icon {
+                            visible: view.isOwn && (view.sending || view.failed)
+                            name: view.failed ? "error" : "hourglass"
+                            size: 12
+                            color: view.failed ? "#EB5757" : Material.secondaryTextColor
+                        }
+                        Button {
+                            visible: view.failed && view.isOwn
+                            text: "Retry"
+                            flat: true
+                            font.pixelSize: 11
+                            padding: 0
+                            implicitHeight: 24
+                            Accessible.name: "Retry"
+                            onClicked: if (view.list) view.list.retryRequested(view.messageId)
+                        }
+                    }
+
+                    Label {
+                        visible: view.replyCount > 0
+                        text: view.replyCount === 1 ? "1 Thread Reply" : view.replyCount + " Thread Replies"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: Material.accent
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: if (view.list) view.list.threadRequested(view.messageId)
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            visible: view.onlyVisibleToYou
+            x: view.isOwn ? parent.width - width - 16 : 16
+            spacing: 4
+            Icon { name: "eye"; size: 14; color: Material.secondaryTextColor }
+            Label {
+                text: "Only visible to you"
+                font.pixelSize: 11
+                color: Material.secondaryTextColor
+            }
+        }
+    }
+
+    Component {
+        id: imageAttachment
+        Image {
+            width: Math.min(240, view.bubbleMaxWidth - 24)
+            height: width * 0.66
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            source: attachment.thumbUrl || attachment.imageUrl
+            sourceSize: Qt.size(width * 2, height * 2)
+            Accessible.role: Accessible.Graphic
+            Accessible.name: attachment.title || "Image"
+        }
+    }
+    Component {
+        id: fileAttachment
+        RowLayout {
+            spacing: 6
+            Icon { name: "copy"; size: 18; color: view.textColor }
+            Label {
+                text: attachment.title || attachment.fallback || attachment.type
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: view.bubbleMaxWidth - 60
+                color: view.textColor
+            }
+        }
+    }
+}

@@ -1,0 +1,164 @@
+// The channel page's message model over a local channel state (no service): rows turned
+// round (row 0 the newest) through inserts at both ends, updates and removals, the
+// neighbour roles (day divider, grouping) kept current, and what the page decides per
+// message (bold, dimming, author line with the e-mail).
+
+#include "channel_messages_model.h"
+
+#include "chatkit/client/channel_state.h"
+#include "chatkit/client/chat_client.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 kMinute = 60LL * 1000 * 1000;  // microseconds
+
+chatkit::UserPtr user(const QString &id, const QString &role, const QString &email = {}) {
+    auto u = std::make_shared<chatkit::User>();
+    u->id = id;
+    u->name = id;
+    u->role = role;
+    if (!email.isEmpty())
+        u->extraData = chatkit::CustomData(chatkit::Json{{"email", email.toStdString()}});
+    return u;
+}
+
+chatkit::Message message(const QString &id, const chatkit::UserPtr &author, qint64 at, chatkit::Json extra = {}) {
+    chatkit::Message m;
+    m.id = id;
+    m.type = QStringLiteral("regular");
+    m.user = author;
+    m.createdAt = at;
+    m.setText(id);
+    if (extra.is_object())
+        m.extraData = chatkit::CustomData(extra);
+    return m;
+}
+
+}  // namespace
+
+class ChannelMessagesModelTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<chatkit::ChatClient> m_client;
+    std::unique_ptr<chatkit::ChannelState> m_state;
+    ChannelMessagesModel *m_model = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    const qint64 m_day = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch() * 1000;
+
+    QStringList ids() const {
+        QStringList out;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            out << m_model->messageIdAt(row);
+        return out;
+    }
+    QVariant role(const QString &id, int role) const { return m_model->data(m_model->index(m_model->rowOf(id)), role); }
+
+private slots:
+    void init() {
+        m_client = std::make_unique<chatkit::ChatClient>(QStringLiteral("key"));
+        chatkit::ChannelData data;
+        data.type = QStringLiteral("messaging");
+        data.id = QStringLiteral("c");
+        data.cid = QStringLiteral("messaging:c");
+        m_state = std::make_unique<chatkit::ChannelState>(m_client.get(), data);
+        auto *list = new chatkit::MessageListModel(m_state.get());
+        list->setFilter([](const chatkit::Message &m) { return !m.text().startsWith(QLatin1String("hidden")); });
+        m_model = new ChannelMessagesModel(list, m_state.get());
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    void cleanup() {
+        m_tester.reset();
+        m_state.reset();
+        m_client.reset();
+    }
+
+    void rowsRunNewestFirstThroughInsertsAndRemovals() {
+        const auto ann = user("ann", "user");
+        m_state->upsertMessage(message("b", ann, m_day + 2 * kMinute));
+        m_state->upsertMessage(message("c", ann, m_day + 3 * kMinute));   // newer: row 0
+        m_state->upsertMessage(message("a", ann, m_day + 1 * kMinute));   // older: the end
+        m_state->upsertMessage(message("hidden", ann, m_day + 4 * kMinute));
+        QCOMPARE(ids(), QStringList({"c", "b", "a"}));
+        QCOMPARE(m_model->rowOf("a"), 2);
+        QCOMPARE(m_model->rowOf("hidden"), -1);
+        m_state->removeMessage("b");
+        QCOMPARE(ids(), QStringList({"c", "a"}));
+        chatkit::Message edited = message("a", ann, m_day + 1 * kMinute);
+        edited.setText("a, edited");
+        QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+        m_state->upsertMessage(edited);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(role("a", chatkit::MessageListModel::TextRole).toString(), QStringLiteral("a, edited"));
+    }
+
+    void dayDividerAndGroupingFollowNeighbours() {
+        const auto ann = user("ann", "user");
+        const auto bob = user("bob", "user");
+        m_state->upsertMessage(message("y1", ann, m_day - 24 * 60 * kMinute));
+        m_state->upsertMessage(message("t1", ann, m_day));
+        m_state->upsertMessage(message("t2", ann, m_day + 2 * kMinute));
+        m_state->upsertMessage(message("t3", bob, m_day + 3 * kMinute));
+        m_state->upsertMessage(message("t4", bob, m_day + 30 * kMinute));
+        QVERIFY(role("y1", ChannelMessagesModel::DayStartRole).toBool());
+        QVERIFY(role("t1", ChannelMessagesModel::DayStartRole).toBool());
+        QVERIFY(!role("t2", ChannelMessagesModel::DayStartRole).toBool());
+        QVERIFY(role("t2", ChannelMessagesModel::GroupedRole).toBool());
+        QVERIFY(!role("t3", ChannelMessagesModel::GroupedRole).toBool());   // another author
+        QVERIFY(!role("t4", ChannelMessagesModel::GroupedRole).toBool());   // too long after
+        // A message put between them: its newer neighbour is told.
+        QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+        m_state->upsertMessage(message("t0", bob, m_day - 1 * kMinute));
+        QVERIFY(role("t0", ChannelMessagesModel::DayStartRole).toBool());
+        QVERIFY(!role("t1", ChannelMessagesModel::DayStartRole).toBool());
+        bool told = false;
+        for (const auto &args : changed)
+            told = told || (args.at(0).toModelIndex().row() <= m_model->rowOf("t1") &&
+                            args.at(1).toModelIndex().row() >= m_model->rowOf("t1"));
+        QVERIFY(told);
+    }
+
+    void decorationsFollowThePage_data() {
+        QTest::addColumn<bool>("bolder");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<bool>("mayModerate");
+        QTest::addColumn<bool>("showsEmail");
+        QTest::addColumn<bool>("staffBold");
+        QTest::addColumn<bool>("shadowDimmed");
+        QTest::addColumn<QString>("staffAuthorLine");
+        QTest::newRow("bolder, ordinary reader") << true << "" << false << false << true << false << "sam";
+        QTest::newRow("bolder with a highlight") << true << "x" << false << false << false << false << "sam";
+        QTest::newRow("normal, moderator") << false << "" << true << false << false << true << "sam";
+        QTest::newRow("staff reader sees e-mail") << true << "" << true << true << true << true << "sam<sam@example.org>";
+    }
+    void decorationsFollowThePage() {
+        QFETCH(bool, bolder);
+        QFETCH(QString, highlight);
+        QFETCH(bool, mayModerate);
+        QFETCH(bool, showsEmail);
+        QFETCH(bool, staffBold);
+        QFETCH(bool, shadowDimmed);
+        QFETCH(QString, staffAuthorLine);
+        m_state->upsertMessage(message("staff", user("sam", "customer_service", "sam@example.org"), m_day));
+        m_state->upsertMessage(message("plain", user("ann", "user"), m_day + kMinute));
+        m_state->upsertMessage(message("shadow", user("ann", "user"), m_day + 2 * kMinute, {{"fe_shadowed", true}}));
+        MessageDecoration d;
+        d.bolderMode = bolder;
+        d.highlightText = highlight;
+        d.mayModerate = mayModerate;
+        d.showsEmail = showsEmail;
+        m_model->setDecoration(d);
+        QCOMPARE(role("staff", ChannelMessagesModel::BoldRole).toBool(), staffBold);
+        QVERIFY(!role("plain", ChannelMessagesModel::BoldRole).toBool());
+        QCOMPARE(role("shadow", ChannelMessagesModel::DimmedRole).toBool(), shadowDimmed);
+        QVERIFY(!role("plain", ChannelMessagesModel::DimmedRole).toBool());
+        QVERIFY(role("shadow", ChannelMessagesModel::AuthorShadowedRole).toBool());
+        QCOMPARE(role("staff", ChannelMessagesModel::AuthorLineRole).toString(), staffAuthorLine);
+    }
+};
+
+QTEST_MAIN(ChannelMessagesModelTest)
+#include "tst_channel_messages_model.moc"

@@ -1,0 +1,242 @@
+// Drives the real channel page as a staff member (the demo administrator) in the general
+// channel: by accessible names and keys (Enter, Shift+Enter, Escape, the Menu key,
+// Ctrl+F), and keeps pictures of the page, the moderator's menu, the confirmation and the
+// empty search in the light and dark themes (build/view-images/) for a person to look at.
+
+#include "devserver_fixture.h"
+
+#include "app_config.h"
+#include "channel_page_args.h"
+#include "channel_page_state.h"
+#include "home_page_state.h"
+#include "my_app_state.h"
+#include "navigator.h"
+#include "preferences.h"
+#include "program.h"
+#include "secure_store.h"
+#include "user.h"
+#include "watermark.h"
+
+#include "chat/korvi_chat_client.h"
+
+#include <QAccessible>
+#include <QCoroTask>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QQuickItem *findShown(QQuickItem *item, const QString &name) {
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+    if (a && a->text(QAccessible::Name) == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    return nullptr;
+}
+
+// The shown item whose accessible name is `name` (QML's Accessible.name), as a screen
+// reader finds it; the Popup overlay (menus, dialogs) lies in the same tree.
+QQuickItem *byAccessibleName(QQuickWindow *window, const QString &name) {
+    return findShown(window->contentItem(), name);
+}
+
+void clickOn(QQuickWindow *window, QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, button, Qt::NoModifier, centre.toPoint());
+}
+
+void typeText(QQuickWindow *window, const QString &text) {
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+}  // namespace
+
+class ChannelPageViewTest : public QObject {
+    Q_OBJECT
+    DevServerFixture m_server;
+    QTemporaryDir m_dir;
+    platform::MemorySecureStore m_store;
+    std::unique_ptr<Program> m_program;
+    QPointer<ChannelPageState> m_page;
+
+    QQuickWindow *window() const { return m_program->window(); }
+
+    bool grab(const QString &name) {
+        QTest::qWait(400);  // let transitions settle
+        const QImage image = window()->grabWindow();
+        QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
+        const QString path = QStringLiteral(KORVI_VIEW_IMAGES "/%1.png").arg(name);
+        qInfo("picture: %s", qPrintable(path));
+        return !image.isNull() && image.save(path);
+    }
+    bool grabBoth(const QString &name) {
+        m_program->preferences()->setTheme(1);
+        const bool light = grab(name + QStringLiteral("-light"));
+        m_program->preferences()->setTheme(-1);
+        const bool dark = grab(name + QStringLiteral("-dark"));
+        m_program->preferences()->setTheme(1);
+        return light && dark;
+    }
+    void storeSignIn(const QString &username) {
+        const account::User user = account::User::fromJson(m_server.login(username));
+        QCoro::waitFor(m_store.write(QStringLiteral("user"), user.toJsonString()));
+        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_API_KEY"), m_server.apiKey()));
+        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
+        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
+    }
+    QQuickItem *item(const QString &name) { return byAccessibleName(window(), name); }
+    const chatkit::Message *newestOwn() const {
+        const auto &list = m_page->channel()->state()->messages();
+        for (int i = list.size() - 1; i >= 0; --i)
+            if (list.at(i).userId() == m_page->channel()->client()->currentUserId())
+                return &list.at(i);
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        AppConfig config;
+        config.accountServer = m_server.baseUrl();
+        config.chatUrl = m_server.baseUrl();
+        config.feedUrl = m_server.baseUrl() + QStringLiteral("/api/");
+        config.streamApiKey = m_server.apiKey();
+        AppConfig::setCurrent(config);
+        storeSignIn(QStringLiteral("admin"));
+        ProgramOptions options;
+        options.secureStore = &m_store;
+        options.settingsFile = m_dir.filePath(QStringLiteral("settings.ini"));
+        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
+        m_program = std::make_unique<Program>(options);
+        QVERIFY2(m_program->start(&error), qPrintable(error));
+        window()->resize(1000, 760);
+
+        // Open the general channel in the home page's navigator, as the channel list does.
+        HomePageState *home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = window()->findChild<HomePageState *>()) && home->navigator(), 20000);
+        QTRY_VERIFY(home->scope()->chatClient() && home->scope()->chatClient()->isConnected());
+        chatkit::Channel *general = home->scope()->chatClient()->channel(QStringLiteral("messaging"), QStringLiteral("general"));
+        home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT((m_page = window()->findChild<ChannelPageState *>()) && m_page->messages(), 20000);
+        QTRY_VERIFY(m_page->messages()->rowCount() > 10);
+    }
+
+    void showsThePageInBothThemes() {
+        QVERIFY(item(QStringLiteral("Korvi General")));
+        QVERIFY(item(QStringLiteral("Display mode")));
+        QVERIFY(grabBoth(QStringLiteral("channel-page")));
+    }
+
+    void enterSendsAndShiftEnterBreaksTheLine() {
+        QQuickItem *field = item(QStringLiteral("Message"));
+        QVERIFY(field);
+        clickOn(window(), field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(window(), QStringLiteral("first line"));
+        QTest::keyClick(window(), Qt::Key_Return, Qt::ShiftModifier);
+        typeText(window(), QStringLiteral("second line"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(newestOwn() && newestOwn()->text() == QStringLiteral("first line\nsecond line"));
+        QTRY_VERIFY(m_page->input()->text().isEmpty());
+        QTRY_VERIFY(field->hasActiveFocus());  // the composer keeps the focus
+    }
+
+    void modeButtonCycles() {
+        QQuickItem *button = item(QStringLiteral("Display mode"));
+        clickOn(window(), button);
+        QCOMPARE(m_page->displayMode(), ChannelPageState::MessageDisplayMode::AdminOnly);
+        QVERIFY(grabBoth(QStringLiteral("channel-page-admin-only")));
+        clickOn(window(), button);
+        QCOMPARE(m_page->displayMode(), ChannelPageState::MessageDisplayMode::Normal);
+        clickOn(window(), button);
+        QCOMPARE(m_page->displayMode(), ChannelPageState::MessageDisplayMode::AdminBolder);
+    }
+
+    void moderatorMenuAndConfirmation() {
+        // The newest message of another member, shown at the bottom.
+        QString other;
+        for (int row = 0; row < m_page->messages()->rowCount() && other.isEmpty(); ++row) {
+            const chatkit::Message *m = m_page->messages()->messageAt(row);
+            if (m->userId() != m_page->channel()->client()->currentUserId() && m->user && m->user->role == QLatin1String("user"))
+                other = m->id;
+        }
+        QVERIFY(!other.isEmpty());
+        QQuickItem *list = item(QStringLiteral("Messages"));
+        QVERIFY(list);
+        QQuickItem *bubble = nullptr;
+        const chatkit::Message *message = m_page->channel()->state()->findMessage(other);
+        const int row = m_page->messages()->rowOf(other);
+        const QString author = m_page->messages()->data(m_page->messages()->index(row), ChannelMessagesModel::AuthorLineRole).toString();
+        QVERIFY2(author.contains(QLatin1Char('<')), "staff see the author's e-mail");
+        QTRY_VERIFY((bubble = item(author + QStringLiteral(": ") + message->text())));
+        clickOn(window(), bubble, Qt::RightButton);
+        QTRY_VERIFY(item(QStringLiteral("Ban User")));
+        QVERIFY(item(QStringLiteral("Ban From Group")));
+        QVERIFY(item(QStringLiteral("Shadow ban member")));
+        QVERIFY(item(QStringLiteral("Message")));
+        QVERIFY(grabBoth(QStringLiteral("moderator-menu")));
+
+        // The watermark lies over the open menu.
+        Watermark *watermark = window()->findChild<Watermark *>();
+        QVERIFY(watermark);
+        const auto sceneRect = [](QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())).toRect(); };
+        const QRect inMenu = sceneRect(item(QStringLiteral("Reply"))).united(sceneRect(item(QStringLiteral("Ban User"))));
+        const QImage with = window()->grabWindow().copy(inMenu);
+        watermark->setVisible(false);
+        QTest::qWait(100);
+        const QImage without = window()->grabWindow().copy(inMenu);
+        watermark->setVisible(true);
+        QVERIFY2(with != without, "the watermark changes pixels inside the open menu");
+
+        clickOn(window(), item(QStringLiteral("Ban From Group")));
+        QTRY_VERIFY(item(QStringLiteral("BAN")));
+        QVERIFY(item(QStringLiteral("CANCEL")));
+        QVERIFY(item(QStringLiteral("Ban member")));
+        QVERIFY(grabBoth(QStringLiteral("ban-confirmation")));
+        // A tap outside leaves it open; Escape closes it without banning.
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::qWait(200);
+        QVERIFY(item(QStringLiteral("BAN")));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("BAN")));
+        QTRY_COMPARE(m_page->runningActions(), 0);
+        QVERIFY(!m_page->channel()->state()->member(message->userId())->banned);
+
+        // The Menu key opens the menu of the message with the keyboard focus.
+        QQuickItem *listView = list->findChild<QQuickItem *>();
+        QVERIFY(listView);
+        listView->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Menu);
+        QTRY_VERIFY(item(QStringLiteral("Message actions")) || item(QStringLiteral("Reply")));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("Reply")));
+    }
+
+    void searchWithKeys() {
+        QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+        QQuickItem *search = item(QStringLiteral("Search"));
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeText(window(), QStringLiteral("zzqqxx"));
+        QTRY_VERIFY(m_page->isSearching());
+        QTRY_VERIFY(item(QStringLiteral("No results...")) || m_page->searchResults()->isLoaded());
+        QVERIFY(grabBoth(QStringLiteral("search-no-results")));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_page->isSearching());
+        QTRY_VERIFY(item(QStringLiteral("Message")));
+    }
+
+    void cleanupTestCase() { m_program.reset(); }
+};
+
+QTEST_MAIN(ChannelPageViewTest)
+#include "tst_channel_page_view.moc"
