@@ -78,17 +78,9 @@ FocusScope {
                 onMovementStarted: swipeGroup.closeAll()
                 retryText: "Retry"
 
-                function currentChannel() { return currentItem ? currentItem.channel : null }
-                Keys.onReturnPressed: if (currentChannel()) listState.openChannel(currentChannel())
-                Keys.onEnterPressed: if (currentChannel()) listState.openChannel(currentChannel())
-                Keys.onMenuPressed: if (currentChannel()) tab.showInfo(currentChannel())
-                Keys.onDeletePressed: if (currentChannel()) listState.deleteChannel(currentChannel())
-                Keys.onPressed: function(event) {
-                    if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && currentChannel()) {
-                        tab.showInfo(currentChannel())
-                        event.accepted = true
-                    }
-                }
+                onRowActivated: index => listState.openChannel(listState.channels.channelAt(index))
+                onRowMenuRequested: index => tab.showInfo(listState.channels.channelAt(index))
+                onRowDeleteRequested: index => listState.deleteChannel(listState.channels.channelAt(index))
 
                 delegate: SwipeActionRow {
                     id: row
@@ -96,6 +88,7 @@ FocusScope {
                     required property int index
                     readonly property string rowTitle: presenter.title
                     group: swipeGroup
+                    rowColor: AppTheme.appBackground
                     paneShare: presenter.canDelete ? 0.4 : 0.2
                     actions: presenter.canDelete ? [moreAction, deleteAction] : [moreAction]
 
@@ -168,8 +161,7 @@ FocusScope {
                 Accessible.name: "Search results"
                 focus: listState.isSearching
 
-                Keys.onReturnPressed: if (currentIndex >= 0) listState.openResult(currentIndex)
-                Keys.onEnterPressed: if (currentIndex >= 0) listState.openResult(currentIndex)
+                onRowActivated: index => listState.openResult(index)
 
                 delegate: KorviMessageSearchListTile {
                     id: result

@@ -26,8 +26,7 @@ FocusScope {
         pagedModel: listState.channels
         Accessible.name: "Channels"
 
-        Keys.onReturnPressed: if (currentItem) listState.openChannel(currentItem.channel)
-        Keys.onEnterPressed: if (currentItem) listState.openChannel(currentItem.channel)
+        onRowActivated: index => listState.openChannel(listState.channels.channelAt(index))
 
         delegate: Column {
             id: row

@@ -97,8 +97,11 @@ QCoro::Task<bool> JoinGroupPageState::join() {
         co_await channel->addMembers(joining);
     } catch (...) {
         // The page stays as it was: the member can try again.
-        if (self)
+        if (self) {
             setBusy(false);
+            if (Dialogs *dialogs = scope() ? scope()->dialogs() : nullptr)
+                dialogs->showSnackBar(AppLocalizations::current().operationCouldNotBeCompleted(), 4);
+        }
         co_return false;
     }
     if (!self || !channel)

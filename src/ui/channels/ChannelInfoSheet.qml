@@ -36,8 +36,6 @@ Drawer {
     modal: true
     width: parent ? parent.width : 400
     height: content.implicitHeight + 32
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     background: Rectangle {
         color: Material.dialogColor
@@ -70,6 +68,8 @@ Drawer {
         anchors.fill: parent
         anchors.margins: 16
         spacing: 6
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.title
 
         Label {
             Layout.fillWidth: true

@@ -15,7 +15,12 @@ import QtQuick.Layouts
 //       delegate: ...                    // rows
 //       emptyView: Component { ... }     // shown when the loaded list is empty
 //       searchHeader: Component { ... }  // optional header that scrolls away and pulls back
+//       onRowActivated: index => ...     // Enter or Return on the current row
+//       onRowMenuRequested: index => ... // Shift+F10 or the Menu key
+//       onRowDeleteRequested: index => ...  // Delete
 //   }
+//
+// Keys: arrows, Home/End and PgUp/PgDn move the current row; F5 refreshes.
 ListView {
     id: list
 
@@ -43,6 +48,10 @@ ListView {
     headerPositioning: ListView.PullBackHeader
 
     Accessible.role: Accessible.List
+
+    signal rowActivated(int index)
+    signal rowMenuRequested(int index)
+    signal rowDeleteRequested(int index)
 
     function loadMoreWhenNearEnd() {
         if (!pagedModel || !pagedModel.hasMore || count === 0)
@@ -72,6 +81,17 @@ ListView {
             event.accepted = true
         } else if (event.key === Qt.Key_PageUp && list.count > 0) {
             list.currentIndex = Math.max(0, list.currentIndex - 8)
+            event.accepted = true
+        } else if (list.currentIndex < 0) {
+            return
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            list.rowActivated(list.currentIndex)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            list.rowMenuRequested(list.currentIndex)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Delete) {
+            list.rowDeleteRequested(list.currentIndex)
             event.accepted = true
         }
     }

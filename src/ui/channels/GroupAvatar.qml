@@ -30,10 +30,9 @@ Item {
                 // Square pieces: the round mask below cuts the whole.
                 UserAvatar {
                     required property int index
-                    readonly property int cellHeight: root.shown > 2 ? root.size / 2 : root.size
                     width: root.shown > 1 ? root.size / 2 : root.size
-                    height: root.shown === 3 && index === 2 ? root.size / 2 : cellHeight
-                    size: Math.max(width, height)
+                    height: root.shown > 2 ? root.size / 2 : root.size
+                    size: root.size
                     square: true
                     showOnlineDot: false
                     name: root.members[index].name || ""

@@ -26,14 +26,19 @@ SwipeDelegate {
     property real paneShare: 0.2
     property list<Action> actions
     property color paneColor: Material.theme === Material.Dark ? "#2C2C2E" : "#F2F2F5"
+    property color rowColor: Material.backgroundColor
     default property alias content: holder.data
 
     padding: 0
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: holder.childrenRect.height + 1
     focusPolicy: Qt.NoFocus
-    background: Rectangle { color: Material.backgroundColor }
+    background: Rectangle { color: row.rowColor }
     Accessible.ignored: true
+
+    // Opens and closes the pane without a drag.
+    function openActions() { swipe.open(SwipeDelegate.Right) }
+    function closeActions() { swipe.close() }
 
     swipe.onOpened: {
         if (group) {
@@ -77,6 +82,7 @@ SwipeDelegate {
                     display: AbstractButton.IconOnly
                     icon.width: 24
                     icon.height: 24
+                    icon.color: modelData.icon.color
                     Accessible.name: modelData.text
                     Accessible.role: Accessible.Button
                     onClicked: row.swipe.close()

@@ -353,8 +353,16 @@ private slots:
         for (int i = 0; i < 31; ++i)
             f.makeChannel(admin, QStringLiteral("public-%1").arg(i), {admin.id()}, Json{{"public", true}});
         SignedIn &carol = f.signIn(QStringLiteral("carol"));
-        const auto all = QCoro::waitFor(carol.client->queryChannels(Json{{"public", {{"$eq", true}}}}, Json::array(),
-                                                                    [] { QueryChannelsOptions o; o.limit = 100; return o; }()));
+        QList<Channel *> all;  // the service's order, page by page (30 at most each)
+        for (int offset = 0;; offset += 30) {
+            QueryChannelsOptions options;
+            options.limit = 30;
+            options.offset = offset;
+            const auto page = QCoro::waitFor(carol.client->queryChannels(Json{{"public", {{"$eq", true}}}}, Json::array(), options));
+            all << page;
+            if (page.size() < 30)
+                break;
+        }
         QVERIFY(all.size() > PublicChannelListState::kPageSize);
 
         PublicChannelListState state;

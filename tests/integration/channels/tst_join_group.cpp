@@ -104,8 +104,10 @@ private slots:
         state.setRoute(openJoin(carol, QStringLiteral("announcements")));
         f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
                          R"({"count":1,"status":500,"path_prefix":"/channels/messaging/announcements"})");
+        QSignalSpy snack(f.frame->dialogs, &Dialogs::snackBarRequested);
         QVERIFY(!QCoro::waitFor(state.join()));
         QVERIFY(!state.busy());
+        QCOMPARE(snack.size(), 1);
         QCOMPARE(carol.navigator->routeNames(), QStringList({"/channel_list_page", "/join_group"}));
         QVERIFY(!state.channel()->state()->isMember());
         // A second try works.

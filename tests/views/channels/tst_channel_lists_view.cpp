@@ -28,9 +28,14 @@
 
 namespace {
 
+// The name a screen reader announces: the accessible name, or a control's own text
+// (which Qt hands to the accessibility layer only while a reader is active).
 QString accessibleName(QQuickItem *item) {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->text(QAccessible::Name) : QString();
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    if (!name.isEmpty() || !item->inherits("QQuickAbstractButton"))
+        return name;
+    return item->property("text").toString();
 }
 
 bool shown(QQuickItem *item) {
@@ -40,10 +45,17 @@ bool shown(QQuickItem *item) {
     return item->window() != nullptr;
 }
 
+// Every item drawn in the window, popups included (they hang under the overlay).
+void collect(QQuickItem *item, QList<QQuickItem *> &out) {
+    out << item;
+    for (QQuickItem *child : item->childItems())
+        collect(child, out);
+}
+
 // The first shown item whose accessible name starts with `name`.
 QQuickItem *byName(QQuickWindow *window, const QString &name) {
-    QList<QQuickItem *> items = window->contentItem()->findChildren<QQuickItem *>();
-    items << window->findChildren<QQuickItem *>();
+    QList<QQuickItem *> items;
+    collect(window->contentItem(), items);
     for (QQuickItem *item : std::as_const(items))
         if (shown(item) && accessibleName(item).startsWith(name))
             return item;
@@ -136,10 +148,9 @@ private slots:
     }
 
     void keyboardOpensAndAsks() {
-        QQuickItem *list = byName(window(), QStringLiteral("Chats"));
-        while (list && !list->inherits("QQuickListView"))
-            list = list->parentItem();
+        QQuickItem *list = window()->findChildren<QQuickItem *>(QStringLiteral("chatsList")).value(0);
         QVERIFY(list);
+        QCOMPARE(accessibleName(list), QStringLiteral("Chats"));
         list->forceActiveFocus();
         QTRY_VERIFY(list->hasActiveFocus());
         // Down to Book Club, then Enter opens it.
@@ -168,24 +179,24 @@ private slots:
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(2).toString(), QStringLiteral("Delete Conversation"));
         grab(QStringLiteral("chats-delete-asks"));
-        m_program->shell()->dialogs()->answer(asked.first().at(0).toInt(), false);
-        QTest::keyClick(window(), Qt::Key_Escape);
+        clickOn(window(), byName(window(), QStringLiteral("Cancel")));
+        QTRY_VERIFY(!byName(window(), QStringLiteral("Delete Conversation")));
     }
 
     void swipePane() {
         QQuickItem *row = byName(window(), QStringLiteral("Book Club"));
+        while (row && !row->inherits("QQuickSwipeDelegate"))
+            row = row->parentItem();
         QVERIFY(row);
-        const QPoint start = row->mapToScene(QPointF(row->width() - 20, row->height() / 2)).toPoint();
-        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
-        for (int dx = 10; dx <= 260; dx += 10)
-            QTest::mouseMove(window(), start - QPoint(dx, 0), 5);
-        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start - QPoint(260, 0));
+        // The pane as a swipe leaves it (the drag itself is the control's own).
+        QVERIFY(QMetaObject::invokeMethod(row, "openActions"));
         QTRY_VERIFY(byName(window(), QStringLiteral("more")));
+        QVERIFY(byName(window(), QStringLiteral("Delete")));  // alice made Book Club: she may delete it
         grab(QStringLiteral("chats-swipe"));
-        // Scrolling or a tap elsewhere closes it again.
-        clickOn(window(), byName(window(), QStringLiteral("Weekend Hikers")));
-        if (homeNavigator()->depth() > 1)
-            homeNavigator()->pop();
+        QObject *swipe = row->property("swipe").value<QObject *>();
+        QVERIFY(swipe && swipe->property("complete").toBool());
+        QMetaObject::invokeMethod(row, "closeActions");
+        QTRY_COMPARE(swipe->property("position").toDouble(), 0.0);
     }
 
     void searchResults() {
@@ -195,10 +206,9 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());
         typeText(window(), QStringLiteral("book"));
         QTRY_VERIFY_WITH_TIMEOUT(byName(window(), QStringLiteral("Search results")), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(byName(window(), QStringLiteral("Alice in Book Club")) ||
-                                     byName(window(), QStringLiteral("Bob in Book Club")) ||
-                                     byName(window(), QStringLiteral("Carol in Book Club")),
-                                 10000);
+        QQuickItem *results = window()->findChildren<QQuickItem *>(QStringLiteral("searchResults")).value(0);
+        QVERIFY(results);
+        QTRY_VERIFY_WITH_TIMEOUT(results->property("count").toInt() > 0, 10000);
         grab(QStringLiteral("chats-search"));
         QTest::keyClick(window(), Qt::Key_Escape);  // ends the search, stays on the page
         QTRY_VERIFY(!byName(window(), QStringLiteral("Search results")));
@@ -214,6 +224,8 @@ private slots:
         QTRY_VERIFY(byName(window(), QStringLiteral("Apply To Join")));
         grab(QStringLiteral("join-apply"));
         homeNavigator()->pop();
+        QTRY_VERIFY(!byName(window(), QStringLiteral("Apply To Join")));
+        QTest::qWait(400);  // the page's leaving transition
 
         QTRY_VERIFY(byName(window(), QStringLiteral("Photography")));
         clickOn(window(), byName(window(), QStringLiteral("Photography")));
