@@ -62,6 +62,14 @@ QCoro::Task<> UserCenterState::doSignOut() {
         co_return;
     emit closeRequested();
     Navigator *top = scope->topNavigator();
+    // Unsent drafts are the member's own: none stays on this device for the next sign-in.
+    if (QPointer<KorviChatClient> chat = scope->chatClient()) {
+        try {
+            co_await chat->forgetDrafts();
+        } catch (...) {
+            platform::reportError(std::current_exception());  // signing out goes on
+        }
+    }
     co_await scope->secureStore()->removeAll();
     // The home route leaves the stack here, and with it the member's clients: they are
     // disconnected, disposed and deleted in the background (signed_in_clients.h).
