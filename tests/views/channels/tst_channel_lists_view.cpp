@@ -6,6 +6,7 @@
 #include "view_input.h"
 
 #include "app_config.h"
+#include "channel_page_args.h"
 #include "home_page_state.h"
 #include "my_app_state.h"
 #include "navigator.h"
@@ -70,7 +71,6 @@ class ChannelListsViewTest : public QObject {
     QTemporaryDir m_dir;
     platform::MemorySecureStore m_store;
     std::unique_ptr<Program> m_program;
-    QStringList m_missingRoutes;
 
     QQuickWindow *window() const { return m_program->window(); }
 
@@ -136,7 +136,6 @@ private slots:
         QVERIFY2(m_program->start(&error), qPrintable(error));
         window()->resize(480, 760);
         QTRY_VERIFY_WITH_TIMEOUT(homeNavigator(), 20000);
-        connect(homeNavigator(), &Navigator::routeNotFound, this, [this](const QString &name) { m_missingRoutes << name; });
     }
 
     void chatsTab() {
@@ -163,11 +162,13 @@ private slots:
             QTest::keyClick(window(), Qt::Key_Down);
         }
         QTest::keyClick(window(), Qt::Key_Return);
-        // The channel page is another screen; here it is enough that Enter asked for it.
-        QTRY_VERIFY(m_missingRoutes.contains(QStringLiteral("/channel_page")) ||
-                    homeNavigator()->current()->name() == QStringLiteral("/channel_page"));
-        if (homeNavigator()->depth() > 1)
-            homeNavigator()->pop();
+        QTRY_COMPARE(homeNavigator()->current()->name(), QStringLiteral("/channel_page"));
+        chatkit::Channel *opened = homeNavigator()->current()->arguments().value<ChannelPageArgs>().channel;
+        QVERIFY(opened && opened->state());
+        QCOMPARE(opened->state()->name(), QStringLiteral("Book Club"));
+        homeNavigator()->pop();
+        QTRY_VERIFY(byName(window(), QStringLiteral("Book Club")));
+        QTest::qWait(400);  // the page's leaving transition
 
         // Shift+F10 shows the row's actions; Delete there asks for a confirmation.
         list->forceActiveFocus();
