@@ -87,6 +87,21 @@ class ChannelListsViewTest : public QObject {
         }
     }
 
+    // Arrow Down through the focused list until the row titled `title` is current.
+    void goDownTo(QQuickItem *list, const QString &title) {
+        const auto currentTitle = [list] {
+            auto *current = list->property("currentItem").value<QQuickItem *>();
+            return current ? current->property("rowTitle").toString() : QString();
+        };
+        if (currentTitle() == title)
+            return;
+        QTest::keyClick(window(), Qt::Key_Home);
+        for (int presses = 0; currentTitle() != title; ++presses) {
+            QVERIFY(presses < 20);
+            QTest::keyClick(window(), Qt::Key_Down);
+        }
+    }
+
     Navigator *homeNavigator() const {
         const auto homes = window()->findChildren<HomePageState *>();
         return homes.isEmpty() ? nullptr : homes.first()->navigator();
@@ -152,26 +167,8 @@ private slots:
         QCOMPARE(accessibleName(list), QStringLiteral("Chats"));
         list->forceActiveFocus();
         QTRY_VERIFY(list->hasActiveFocus());
-        // Down to Book Club, then Enter opens it.
-        const auto currentTitle = [list] {
-            auto *current = list->property("currentItem").value<QQuickItem *>();
-            return current ? current->property("rowTitle").toString() : QString();
-        };
-        for (int presses = 0; currentTitle() != QStringLiteral("Book Club"); ++presses) {
-            QVERIFY(presses < 20);
-            QTest::keyClick(window(), Qt::Key_Down);
-        }
-        QTest::keyClick(window(), Qt::Key_Return);
-        QTRY_COMPARE(homeNavigator()->current()->name(), QStringLiteral("/channel_page"));
-        chatkit::Channel *opened = homeNavigator()->current()->arguments().value<ChannelPageArgs>().channel;
-        QVERIFY(opened && opened->state());
-        QCOMPARE(opened->state()->name(), QStringLiteral("Book Club"));
-        homeNavigator()->pop();
-        QTRY_VERIFY(byName(window(), QStringLiteral("Book Club")));
-        QTest::qWait(400);  // the page's leaving transition
-
         // Shift+F10 shows the row's actions; Delete there asks for a confirmation.
-        list->forceActiveFocus();
+        goDownTo(list, QStringLiteral("Book Club"));
         QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(byName(window(), QStringLiteral("View info")));
         grab(QStringLiteral("chats-info-sheet"));
@@ -182,6 +179,22 @@ private slots:
         grab(QStringLiteral("chats-delete-asks"));
         clickOn(window(), byName(window(), QStringLiteral("Cancel")));
         QTRY_VERIFY(!byName(window(), QStringLiteral("Delete Conversation")));
+    }
+
+    void enterOpensTheChannelPage() {
+        QQuickItem *list = window()->findChildren<QQuickItem *>(QStringLiteral("chatsList")).value(0);
+        QVERIFY(list);
+        list->forceActiveFocus();
+        QTRY_VERIFY(list->hasActiveFocus());
+        goDownTo(list, QStringLiteral("Book Club"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE(homeNavigator()->current()->name(), QStringLiteral("/channel_page"));
+        chatkit::Channel *opened = homeNavigator()->current()->arguments().value<ChannelPageArgs>().channel;
+        QVERIFY(opened && opened->state());
+        QCOMPARE(opened->state()->name(), QStringLiteral("Book Club"));
+        homeNavigator()->pop();
+        QTRY_VERIFY(byName(window(), QStringLiteral("Book Club")));
+        QTest::qWait(400);  // the page's leaving transition
     }
 
     void swipePane() {
