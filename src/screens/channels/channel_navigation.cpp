@@ -1,5 +1,6 @@
 #include "channel_navigation.h"
 
+#include "channel_page_args.h"
 #include "join_group_page_args.h"
 #include "navigator.h"
 
@@ -22,16 +23,13 @@ Channel *watchedHandle(Channel &channel) {
 
 void openChannelPage(Navigator &navigator, Channel *channel, const std::optional<Message> &message,
                      const QString &highlight, const QString &removeUntil) {
-    // The channel page's own arguments type takes over once that screen is in.
-    QVariantMap args{{QStringLiteral("channel"), QVariant::fromValue(channel)}};
-    if (message)
-        args.insert(QStringLiteral("message"), QVariant::fromValue(*message));
+    ChannelPageArgs args{channel, message, std::nullopt};
     if (!highlight.isEmpty())
-        args.insert(QStringLiteral("highlight"), highlight);
+        args.highlightText = highlight;
     if (removeUntil.isEmpty())
-        navigator.pushNamed(QStringLiteral("/channel_page"), args);
+        navigator.pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(args));
     else
-        navigator.pushNamedAndRemoveUntil(QStringLiteral("/channel_page"), args, removeUntil);
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/channel_page"), QVariant::fromValue(args), removeUntil);
 }
 
 void openJoinGroupPage(Navigator &navigator, Channel *channel) {

@@ -68,7 +68,11 @@ FocusScope {
             }
             KorviChannelAvatar {
                 size: 36
-                channel: channelPage.channel
+                avatar: headerPresenter.avatar
+                ChannelPresenter {
+                    id: headerPresenter
+                    channel: channelPage.channel
+                }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Channel info"
                 MouseArea {
@@ -84,7 +88,7 @@ FocusScope {
             objectName: "channelSearch"
             Layout.fillWidth: true
             Layout.margins: 8
-            placeholderText: AppLocalizations.search
+            hintText: AppLocalizations.search
             showClear: channelPage.isSearching
             text: channelPage.searchText
             onTextChanged: channelPage.searchText = text
@@ -132,12 +136,17 @@ FocusScope {
                     delegate: KorviMessageSearchListTile {
                         required property int index
                         required property var user
-                        required property string text
-                        required property date createdAt
+                        required property var message
+                        required property var createdAt
                         authorName: user ? user.displayName : ""
-                        messageText: text
-                        highlightText: channelPage.searchText
-                        onClicked: {
+                        authorId: user ? user.id : ""
+                        authorImage: user ? user.image : ""
+                        authorOnline: user ? user.online : false
+                        title: authorName
+                        preview: ChatText.preview(message, channelPage.searchText, Material.accentColor)
+                        plainPreview: ChatText.plainPreview(message, channelPage.searchText)
+                        dateText: ChatText.listDate(createdAt)
+                        onTapped: {
                             search.focus = false
                             channelPage.openSearchResult(index)
                         }

@@ -1,7 +1,7 @@
 #pragma once
 // Signed-in members for the list screens' tests: a connected client per demo account,
-// the main page's route in a home navigator (screens not in this tree yet open as bare
-// routes), and channels made or written to by other members.
+// the main page's route in a home navigator (screens still to come open as bare routes),
+// and channels made or written to by other members.
 
 #include "harness.h"
 

@@ -6,6 +6,7 @@
 #include "lists_fixture.h"
 
 #include "channel_list_page_state.h"
+#include "channel_page_args.h"
 #include "channel_list_state.h"
 #include "home_page_args.h"
 #include "home_page_state.h"
@@ -190,12 +191,12 @@ private slots:
 
         QCoro::waitFor(state.doOpenResult(0));
         QCOMPARE(me.navigator->routeNames(), QStringList({"/channel_list_page", "/channel_page"}));
-        const QVariantMap args = me.navigator->current()->arguments().toMap();
-        auto *channel = args.value(QStringLiteral("channel")).value<Channel *>();
-        QVERIFY(channel && channel->state());
-        QCOMPARE(channel->cid(), result.message.cid);
-        QCOMPARE(args.value(QStringLiteral("message")).value<Message>().id, result.message.id);
-        QCOMPARE(args.value(QStringLiteral("highlight")).toString(), QStringLiteral("reading schedule"));
+        const auto args = me.navigator->current()->arguments().value<ChannelPageArgs>();
+        QVERIFY(args.channel && args.channel->state());
+        QCOMPARE(args.channel->cid(), result.message.cid);
+        QVERIFY(args.message);
+        QCOMPARE(args.message->id, result.message.id);
+        QCOMPARE(args.highlightText.value_or(QString()), QStringLiteral("reading schedule"));
     }
 
     void rowTapOpensAWatchedChannel() {
@@ -206,7 +207,7 @@ private slots:
         Channel *row = state.channels()->channelAt(1);
         state.openChannel(row);
         QCOMPARE(me.navigator->current()->name(), QStringLiteral("/channel_page"));
-        auto *opened = me.navigator->current()->arguments().toMap().value(QStringLiteral("channel")).value<Channel *>();
+        Channel *opened = me.navigator->current()->arguments().value<ChannelPageArgs>().channel;
         QCOMPARE(opened->cid(), row->cid());
         QTRY_VERIFY_WITH_TIMEOUT(opened->state() && opened->state()->isWatched(), kLoad);
     }

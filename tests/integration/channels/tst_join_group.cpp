@@ -5,6 +5,7 @@
 
 #include "lists_fixture.h"
 
+#include "channel_page_args.h"
 #include "join_group_page_args.h"
 #include "join_group_page_state.h"
 #include "url_opener.h"
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(QCoro::waitFor(state.join()));
         QCOMPARE(busy.size(), 2);  // busy while joining, then free again
         QCOMPARE(carol.navigator->routeNames(), QStringList({"/channel_list_page", "/channel_page"}));
-        auto *opened = carol.navigator->current()->arguments().toMap().value(QStringLiteral("channel")).value<Channel *>();
+        Channel *opened = carol.navigator->current()->arguments().value<ChannelPageArgs>().channel;
         QCOMPARE(opened->id(), QStringLiteral("announcements"));
         QVERIFY(opened->state()->isMember());
         // The service has the member too.

@@ -6,6 +6,7 @@
 #include "view_input.h"
 
 #include "app_config.h"
+#include "channel_page_args.h"
 #include "home_page_state.h"
 #include "my_app_state.h"
 #include "navigator.h"
@@ -70,7 +71,6 @@ class ChannelListsViewTest : public QObject {
     QTemporaryDir m_dir;
     platform::MemorySecureStore m_store;
     std::unique_ptr<Program> m_program;
-    QStringList m_missingRoutes;
 
     QQuickWindow *window() const { return m_program->window(); }
 
@@ -84,6 +84,21 @@ class ChannelListsViewTest : public QObject {
             const QString path = QStringLiteral(KORVI_VIEW_IMAGES "/%1-%2.png").arg(name, theme == 1 ? "light" : "dark");
             QVERIFY(!image.isNull() && image.save(path));
             qInfo("picture: %s", qPrintable(path));
+        }
+    }
+
+    // Arrow Down through the focused list until the row titled `title` is current.
+    void goDownTo(QQuickItem *list, const QString &title) {
+        const auto currentTitle = [list] {
+            auto *current = list->property("currentItem").value<QQuickItem *>();
+            return current ? current->property("rowTitle").toString() : QString();
+        };
+        if (currentTitle() == title)
+            return;
+        QTest::keyClick(window(), Qt::Key_Home);
+        for (int presses = 0; currentTitle() != title; ++presses) {
+            QVERIFY(presses < 20);
+            QTest::keyClick(window(), Qt::Key_Down);
         }
     }
 
@@ -136,7 +151,6 @@ private slots:
         QVERIFY2(m_program->start(&error), qPrintable(error));
         window()->resize(480, 760);
         QTRY_VERIFY_WITH_TIMEOUT(homeNavigator(), 20000);
-        connect(homeNavigator(), &Navigator::routeNotFound, this, [this](const QString &name) { m_missingRoutes << name; });
     }
 
     void chatsTab() {
@@ -153,24 +167,8 @@ private slots:
         QCOMPARE(accessibleName(list), QStringLiteral("Chats"));
         list->forceActiveFocus();
         QTRY_VERIFY(list->hasActiveFocus());
-        // Down to Book Club, then Enter opens it.
-        const auto currentTitle = [list] {
-            auto *current = list->property("currentItem").value<QQuickItem *>();
-            return current ? current->property("rowTitle").toString() : QString();
-        };
-        for (int presses = 0; currentTitle() != QStringLiteral("Book Club"); ++presses) {
-            QVERIFY(presses < 20);
-            QTest::keyClick(window(), Qt::Key_Down);
-        }
-        QTest::keyClick(window(), Qt::Key_Return);
-        // The channel page is another screen; here it is enough that Enter asked for it.
-        QTRY_VERIFY(m_missingRoutes.contains(QStringLiteral("/channel_page")) ||
-                    homeNavigator()->current()->name() == QStringLiteral("/channel_page"));
-        if (homeNavigator()->depth() > 1)
-            homeNavigator()->pop();
-
         // Shift+F10 shows the row's actions; Delete there asks for a confirmation.
-        list->forceActiveFocus();
+        goDownTo(list, QStringLiteral("Book Club"));
         QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(byName(window(), QStringLiteral("View info")));
         grab(QStringLiteral("chats-info-sheet"));
@@ -181,6 +179,22 @@ private slots:
         grab(QStringLiteral("chats-delete-asks"));
         clickOn(window(), byName(window(), QStringLiteral("Cancel")));
         QTRY_VERIFY(!byName(window(), QStringLiteral("Delete Conversation")));
+    }
+
+    void enterOpensTheChannelPage() {
+        QQuickItem *list = window()->findChildren<QQuickItem *>(QStringLiteral("chatsList")).value(0);
+        QVERIFY(list);
+        list->forceActiveFocus();
+        QTRY_VERIFY(list->hasActiveFocus());
+        goDownTo(list, QStringLiteral("Book Club"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE(homeNavigator()->current()->name(), QStringLiteral("/channel_page"));
+        chatkit::Channel *opened = homeNavigator()->current()->arguments().value<ChannelPageArgs>().channel;
+        QVERIFY(opened && opened->state());
+        QCOMPARE(opened->state()->name(), QStringLiteral("Book Club"));
+        homeNavigator()->pop();
+        QTRY_VERIFY(byName(window(), QStringLiteral("Book Club")));
+        QTest::qWait(400);  // the page's leaving transition
     }
 
     void swipePane() {
