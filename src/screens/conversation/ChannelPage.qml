@@ -31,9 +31,16 @@ FocusScope {
         client: page.channelScope && page.channelScope.scope ? page.channelScope.scope.chatClient : null
     }
 
+    // Ctrl+F goes to the search field from anywhere on the page.
     Shortcut {
         sequence: StandardKey.Find
-        onActivated: search.forceActiveFocus()
+        onActivated: search.input.forceActiveFocus()
+    }
+    Keys.onPressed: event => {
+        if (event.matches(StandardKey.Find)) {
+            search.input.forceActiveFocus()
+            event.accepted = true
+        }
     }
 
     Rectangle {
@@ -66,11 +73,18 @@ FocusScope {
                 Accessible.description: channelPage.displayModeIcon
                 onClicked: channelPage.cycleDisplayMode()
             }
-            KorviChannelAvatar {
-                size: 36
+            ChannelPresenter {
+                id: presenter
                 channel: channelPage.channel
-                Accessible.role: Accessible.Button
+                accentColor: Material.accentColor
+            }
+            KorviChannelAvatar {
+                Layout.leftMargin: 10
+                size: 36
+                avatar: presenter.avatar
+                tappable: true
                 Accessible.name: "Channel info"
+                onTapped: channelPage.avatarTapped()
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -83,16 +97,11 @@ FocusScope {
             id: search
             objectName: "channelSearch"
             Layout.fillWidth: true
-            Layout.margins: 8
-            placeholderText: AppLocalizations.search
+            hintText: AppLocalizations.search
             showClear: channelPage.isSearching
             text: channelPage.searchText
-            onTextChanged: channelPage.searchText = text
-            Keys.onEscapePressed: {
-                search.clear()
-                if (composerLoader.item)
-                    composerLoader.item.field.forceActiveFocus()
-            }
+            onTextEdited: channelPage.searchText = text
+            onCleared: if (composerLoader.item) composerLoader.item.field.forceActiveFocus()
         }
 
         StackLayout {
@@ -107,6 +116,7 @@ FocusScope {
                 ownMessageColor: AppTheme.ownMessageBackground
                 othersMessageColor: AppTheme.othersMessageBackground
                 messageTextColor: AppTheme.textColor
+                authorColor: AppTheme.dark ? Qt.lighter(AppTheme.accent, 1.6) : AppTheme.accent
                 typingText: typingUsers.text
                 onMenuRequested: (id, item) => {
                     menu.messageId = id
@@ -131,14 +141,20 @@ FocusScope {
                     Accessible.name: "Search results"
                     delegate: KorviMessageSearchListTile {
                         required property int index
+                        required property var message
                         required property var user
-                        required property string text
+                        required property string channelName
                         required property date createdAt
                         authorName: user ? user.displayName : ""
-                        messageText: text
-                        highlightText: channelPage.searchText
-                        onClicked: {
-                            search.focus = false
+                        authorId: user ? user.id : ""
+                        authorImage: user ? user.image : ""
+                        authorOnline: user ? user.online : false
+                        title: ChatText.searchResultTitle(message, channelName)
+                        preview: ChatText.preview(message, channelPage.searchText, Material.accentColor)
+                        plainPreview: ChatText.plainPreview(message, channelPage.searchText)
+                        dateText: ChatText.listDate(createdAt)
+                        onTapped: {
+                            search.input.focus = false
                             channelPage.openSearchResult(index)
                         }
                     }
