@@ -31,9 +31,16 @@ FocusScope {
         client: page.channelScope && page.channelScope.scope ? page.channelScope.scope.chatClient : null
     }
 
+    // Ctrl+F goes to the search field from anywhere on the page.
     Shortcut {
         sequence: StandardKey.Find
-        onActivated: search.forceActiveFocus()
+        onActivated: search.input.forceActiveFocus()
+    }
+    Keys.onPressed: event => {
+        if (event.matches(StandardKey.Find)) {
+            search.input.forceActiveFocus()
+            event.accepted = true
+        }
     }
 
     Rectangle {
@@ -66,20 +73,18 @@ FocusScope {
                 Accessible.description: channelPage.displayModeIcon
                 onClicked: channelPage.cycleDisplayMode()
             }
+            ChannelPresenter {
+                id: presenter
+                channel: channelPage.channel
+                accentColor: Material.accentColor
+            }
             KorviChannelAvatar {
+                Layout.leftMargin: 10
                 size: 36
-                avatar: headerPresenter.avatar
-                ChannelPresenter {
-                    id: headerPresenter
-                    channel: channelPage.channel
-                }
-                Accessible.role: Accessible.Button
+                avatar: presenter.avatar
+                tappable: true
                 Accessible.name: "Channel info"
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: channelPage.avatarTapped()
-                }
+                onTapped: channelPage.avatarTapped()
             }
         }
 
@@ -87,16 +92,11 @@ FocusScope {
             id: search
             objectName: "channelSearch"
             Layout.fillWidth: true
-            Layout.margins: 8
             hintText: AppLocalizations.search
             showClear: channelPage.isSearching
             text: channelPage.searchText
-            onTextChanged: channelPage.searchText = text
-            Keys.onEscapePressed: {
-                search.clear()
-                if (composerLoader.item)
-                    composerLoader.item.field.forceActiveFocus()
-            }
+            onTextEdited: channelPage.searchText = text
+            onCleared: if (composerLoader.item) composerLoader.item.field.forceActiveFocus()
         }
 
         StackLayout {
@@ -111,6 +111,7 @@ FocusScope {
                 ownMessageColor: AppTheme.ownMessageBackground
                 othersMessageColor: AppTheme.othersMessageBackground
                 messageTextColor: AppTheme.textColor
+                authorColor: AppTheme.dark ? Qt.lighter(AppTheme.accent, 1.6) : AppTheme.accent
                 typingText: typingUsers.text
                 onMenuRequested: (id, item) => {
                     menu.messageId = id
@@ -135,19 +136,20 @@ FocusScope {
                     Accessible.name: "Search results"
                     delegate: KorviMessageSearchListTile {
                         required property int index
-                        required property var user
                         required property var message
-                        required property var createdAt
+                        required property var user
+                        required property string channelName
+                        required property date createdAt
                         authorName: user ? user.displayName : ""
                         authorId: user ? user.id : ""
                         authorImage: user ? user.image : ""
                         authorOnline: user ? user.online : false
-                        title: authorName
+                        title: ChatText.searchResultTitle(message, channelName)
                         preview: ChatText.preview(message, channelPage.searchText, Material.accentColor)
                         plainPreview: ChatText.plainPreview(message, channelPage.searchText)
                         dateText: ChatText.listDate(createdAt)
                         onTapped: {
-                            search.focus = false
+                            search.input.focus = false
                             channelPage.openSearchResult(index)
                         }
                     }

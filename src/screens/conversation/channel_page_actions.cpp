@@ -23,9 +23,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcChannelPage)
 
 namespace {
 
+// `color` names the entry's colour ("red", "green", "grey" or none); `tint` is its value.
 QVariantMap action(const QString &key, const QString &label, const QString &icon, const QString &color = {}) {
-    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("icon"), icon},
-            {QStringLiteral("color"), color}};
+    static const QHash<QString, QString> tints = {{QStringLiteral("red"), QStringLiteral("#E53935")},
+                                                  {QStringLiteral("green"), QStringLiteral("#2E7D32")},
+                                                  {QStringLiteral("grey"), QStringLiteral("#8A8A8A")}};
+    return {{QStringLiteral("key"), key},     {QStringLiteral("label"), label},
+            {QStringLiteral("icon"), icon},   {QStringLiteral("color"), color},
+            {QStringLiteral("tint"), tints.value(color, QStringLiteral("#757575"))}};
 }
 
 const QString kGreen = QStringLiteral("green");

@@ -21,9 +21,6 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape
     width: Math.min(400, (parent ? parent.width : 400) - 48)
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     onAboutToShow: accepted = false
     onOpened: cancelButton.forceActiveFocus()
     onClosed: decided(accepted)

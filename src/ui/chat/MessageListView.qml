@@ -18,6 +18,7 @@ Item {
     property color ownMessageColor: "#DCEBFF"
     property color othersMessageColor: "#F1F1F1"
     property color messageTextColor: Material.foreground
+    property color authorColor: Material.accent
     // Rows that arrived at the bottom while the reader was further up.
     property int newWhileAway: 0
 
@@ -59,6 +60,7 @@ Item {
         readonly property color othersMessageColor: root.othersMessageColor
         readonly property color messageTextColor: root.messageTextColor
         readonly property color pageColor: root.pageColor
+        readonly property color authorColor: root.authorColor
         function menuRequested(id, item) { root.menuRequested(id, item) }
         function linkActivated(link) { root.linkActivated(link) }
         function threadRequested(id) { root.threadRequested(id) }

@@ -91,6 +91,14 @@ FocusScope {
             width: parent.width
             height: bubble.height
 
+            // A right click anywhere on the row, or a long press, opens the message's menu.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onClicked: view.openMenu()
+                onPressAndHold: view.openMenu()
+            }
+
             Rectangle {
                 id: flash
                 anchors.fill: parent
@@ -115,13 +123,6 @@ FocusScope {
                 color: Qt.rgba(fill.r, fill.g, fill.b, view.dimmed ? 0.2 : 1)
                 border.width: view.activeFocus ? 2 : 0
                 border.color: Material.accent
-
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
-                    onClicked: view.openMenu()
-                    onPressAndHold: view.openMenu()
-                }
 
                 ColumnLayout {
                     id: content
@@ -148,7 +149,7 @@ FocusScope {
                             maximumLineCount: 1
                             font.pixelSize: 13
                             font.bold: true
-                            color: Material.accent
+                            color: view.list ? view.list.authorColor : Material.accent
                             opacity: view.dimmed ? 0.5 : 1
                         }
                     }

@@ -177,6 +177,7 @@ private slots:
         const int row = m_page->messages()->rowOf(other);
         const QString author = m_page->messages()->data(m_page->messages()->index(row), ChannelMessagesModel::AuthorLineRole).toString();
         QVERIFY2(author.contains(QLatin1Char('<')), "staff see the author's e-mail");
+        emit m_page->keepInView(row);  // in the middle of the list, clear of the composer
         QTRY_VERIFY((bubble = item(author + QStringLiteral(": ") + message->text())));
         clickOn(window(), bubble, Qt::RightButton);
         QTRY_VERIFY(item(QStringLiteral("Ban User")));
@@ -222,10 +223,14 @@ private slots:
     }
 
     void searchWithKeys() {
+        clickOn(window(), item(QStringLiteral("Message")));
         QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
         QQuickItem *search = item(QStringLiteral("Search"));
         QVERIFY(search);
-        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY2(search->hasActiveFocus(),
+                     qPrintable(window()->activeFocusItem() ? QString::fromLatin1(window()->activeFocusItem()->metaObject()->className()) +
+                                                                  QLatin1Char(' ') + window()->activeFocusItem()->objectName()
+                                                            : QStringLiteral("none")));
         typeText(window(), QStringLiteral("zzqqxx"));
         QTRY_VERIFY(m_page->isSearching());
         QTRY_VERIFY(item(QStringLiteral("No results...")) || m_page->searchResults()->isLoaded());
