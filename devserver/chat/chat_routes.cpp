@@ -16,9 +16,10 @@
 //       up; other codes make them reconnect), or with "abort" drops the TCP connection
 //       without a close frame. Answers {"dropped": n}.
 //   POST   /_test/chat/frames  {"user_id"?, "count", "mode": "drop" | "delay", "delay_ms"?}
-//       The next `count` event frames to that user (to anyone without "user_id") are
+//       The next `count` WebSocket frames to that user (to anyone without "user_id") are
 //       dropped, or held back `delay_ms` (frames behind a held one keep their order).
-//       Health checks are neither dropped nor counted.
+//       Heartbeats (periodic health checks, answers to pings) are neither dropped nor
+//       counted; the first health check of a connection is.
 //   POST   /_test/chat/rest_failures  {"count", "status"?: 500, "path_prefix"?}
 //       The next `count` chat REST calls (whose path starts with the prefix, when given)
 //       fail with that 5xx status in the service's error shape (code -1).

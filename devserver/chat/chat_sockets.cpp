@@ -41,7 +41,7 @@ Sockets::Sockets(int healthCheckSeconds, QObject *parent) : QObject(parent) {
     m_heartbeat.setInterval(std::max(1, healthCheckSeconds) * 1000);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
         for (Connection *c : all())
-            send(c, healthCheck(c));
+            sendHeartbeat(c);
     });
     m_heartbeat.start();
 }
@@ -122,7 +122,7 @@ void Sockets::onText(Connection *connection, const QString &text) {
     if (frame.is_array() && !frame.empty())
         frame = frame[0];
     if (frame.is_object() && frame.value("type", std::string()) == "health.check")
-        send(connection, healthCheck(connection));
+        sendHeartbeat(connection);
 }
 
 Json Sockets::healthCheck(const Connection *connection) const {
@@ -182,13 +182,13 @@ QList<Connection *> Sockets::presenceFollowers(const QString &userId) const {
 }
 
 void Sockets::send(Connection *connection, const Json &event) {
-    const QByteArray frame = QByteArray::fromStdString(serializeJson(event));
-    // Faults aim at event frames: a health check (every second in tests) passes
-    // untouched, so that it never takes the fault meant for the frame a test watches.
-    if (event.value("type", std::string()) == "health.check")
-        connection->send(frame);
-    else
-        sendRaw(connection, frame);
+    sendRaw(connection, QByteArray::fromStdString(serializeJson(event)));
+}
+
+void Sockets::sendHeartbeat(Connection *connection) {
+    // Past the injected faults: a heartbeat (every second in tests) must never take the
+    // fault meant for the frame a test watches.
+    connection->send(QByteArray::fromStdString(serializeJson(healthCheck(connection))));
 }
 
 void Sockets::sendRaw(Connection *connection, const QByteArray &frame) {

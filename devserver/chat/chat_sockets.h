@@ -72,14 +72,16 @@ public:
     void followPresence(Connection *connection, const QStringList &userIds);
     QList<Connection *> presenceFollowers(const QString &userId) const;
 
-    // Sends one event; every outgoing event frame passes the injected frame faults
-    // (health checks do not: faults are for the frames a test watches).
+    // Sends one event; every outgoing event frame (the first health check of a connection
+    // too) passes the injected frame faults.
     void send(Connection *connection, const Json &event);
+    // The periodic health check and the answer to a client's ping: never faulted.
+    void sendHeartbeat(Connection *connection);
     void sendRaw(Connection *connection, const QByteArray &frame);
     Json healthCheck(const Connection *connection) const;
 
-    // Test faults: the next `count` event frames to `userId` (any user when empty) are
-    // dropped, or delayed by `delayMs`; health checks are not counted.
+    // Test faults: the next `count` frames to `userId` (any user when empty) are dropped,
+    // or delayed by `delayMs`; heartbeats are not counted.
     void addFrameFault(const QString &userId, int count, bool drop, int delayMs);
     void clearFaults() { m_faults.clear(); }
 

@@ -42,7 +42,7 @@ lib.run('chat recovery', async (server, clients) => {
   lib.check(/StreamChat error code -1/.test(error.message), error.message);
   await alice.queryChannels({ cid: general.cid });
 
-  // One dropped frame: health checks pass meanwhile (they are not counted), the first
+  // One dropped frame: heartbeats pass meanwhile (they are not counted), the first
   // message never arrives, the second does.
   await lib.testCall(server, 'POST', '/_test/chat/frames', { user_id: alice.userID, count: 1, mode: 'drop' });
   await lib.nextEvent(alice, 'health.check', () => true, 2500);
