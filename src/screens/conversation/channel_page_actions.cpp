@@ -120,15 +120,18 @@ QCoro::Task<> ChannelPageState::act(QString messageId, QString key) {
         } else if (key == QLatin1String("message") && message.user) {
             co_await messageAuthor(*message.user);
         } else if (key == QLatin1String("shadowBan")) {
-            if (co_await confirm(t.shadowBanMember(), t.shadowBanMemberAreYouSure(), t.shadowBan()) && channel)
+            const bool yes = co_await confirm(t.shadowBanMember(), t.shadowBanMemberAreYouSure(), t.shadowBan());
+            if (yes && channel)
                 co_await channel->shadowBanMember(authorId);
         } else if (key == QLatin1String("removeShadowBan") || key == QLatin1String("unbanFromGroup")) {
             co_await channel->unbanMember(authorId);
         } else if (key == QLatin1String("banFromGroup")) {
-            if (co_await confirm(t.banMember(), t.banMemberAreYouSure(), t.ban()) && channel)
+            const bool yes = co_await confirm(t.banMember(), t.banMemberAreYouSure(), t.ban());
+            if (yes && channel)
                 co_await channel->banMember(authorId);
         } else if (key == QLatin1String("banUser")) {
-            if (co_await confirm(t.banUser(), t.banUserAreYouSure(), t.ban()) && self)
+            const bool yes = co_await confirm(t.banUser(), t.banUserAreYouSure(), t.ban());
+            if (yes && self)
                 co_await client()->banUser(authorId);
         } else if (key == QLatin1String("unbanUser")) {
             co_await client()->unbanUser(authorId);

@@ -29,7 +29,10 @@ ChannelPageState::ChannelPageState(QObject *parent)
     m_followEnd.setInterval(kFollowOpenedMs);
     connect(&m_followEnd, &QTimer::timeout, this, [this] { m_following = false; });
     m_input->setSendHook([self = QPointer<ChannelPageState>(this)](chatkit::Message message) -> QCoro::Task<chatkit::Message> {
-        co_return self ? self->shadowedIfRestricted(std::move(message)) : message;
+        // No conditional expression here: g++ 12 destroys its temporaries twice in a coroutine.
+        if (!self)
+            co_return message;
+        co_return self->shadowedIfRestricted(std::move(message));
     });
 }
 
