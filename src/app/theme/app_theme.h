@@ -49,7 +49,7 @@ public:
     bool dark() const;
     QColor accent() const { return QColor(0x2850D8); }  // white text on it (even hovered) keeps 4.5:1
     QColor textColor() const { return dark() ? Qt::white : Qt::black; }
-    QColor secondaryTextColor() const { return dark() ? QColor(0xB0B3B8) : QColor(0x6B6E74); }
+    QColor secondaryTextColor() const { return dark() ? QColor(0xB0B3B8) : QColor(0x5F6368); }
     QColor errorTextColor() const { return dark() ? QColor(0xFF8A80) : QColor(0xC62828); }
     QColor appBackground() const { return dark() ? QColor(0x101114) : QColor(0xFCFCFC); }
     QColor barBackground() const { return dark() ? QColor(0x17181C) : QColor(0xFFFFFF); }

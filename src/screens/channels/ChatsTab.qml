@@ -134,7 +134,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignHCenter
                             name: "Icon_message"
                             size: 148
-                            color: Material.hintTextColor
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Button {
                             Layout.alignment: Qt.AlignHCenter
@@ -204,7 +204,7 @@ FocusScope {
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: AppLocalizations.noResults
-                                color: Material.secondaryTextColor
+                                color: UiPalette.secondaryText(Material.theme)
                             }
                         }
                     }

@@ -67,7 +67,7 @@ FocusScope {
                     anchors.centerIn: parent
                     name: "Icon_message"
                     size: 148
-                    color: Material.hintTextColor
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
         }

@@ -39,7 +39,7 @@ Page {
             Layout.maximumWidth: page.width - 48
             text: scopeState.errorText
             wrapMode: Text.WordWrap
-            color: Material.secondaryTextColor
+            color: UiPalette.secondaryText(Material.theme)
         }
         Button {
             Layout.alignment: Qt.AlignHCenter

@@ -84,7 +84,7 @@ Drawer {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: sheet.memberCount + (sheet.memberCount === 1 ? " member, " : " members, ") + sheet.onlineCount + " online"
-            color: Material.secondaryTextColor
+            color: UiPalette.secondaryText(Material.theme)
             font.pixelSize: 12
         }
         ListView {

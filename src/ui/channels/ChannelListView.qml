@@ -123,7 +123,7 @@ ListView {
             anchors.centerIn: parent
             visible: !!list.pagedModel && list.count > 0 && list.pagedModel.hasMore &&
                      list.pagedModel.status !== list.statusLoadingMore && list.pagedModel.errorText.length > 0
-            Label { text: list.failedMoreText; color: Material.secondaryTextColor }
+            Label { text: list.failedMoreText; color: UiPalette.secondaryText(Material.theme) }
             Button {
                 flat: true
                 text: list.retryText

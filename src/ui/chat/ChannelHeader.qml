@@ -60,7 +60,7 @@ ToolBar {
                     text: header.subtitle
                     elide: Text.ElideRight
                     font.pixelSize: 12
-                    color: Material.secondaryTextColor
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
             RowLayout {

@@ -28,7 +28,7 @@ Dialog {
     contentItem: Label {
         text: dialog.text
         wrapMode: Text.WordWrap
-        color: Material.secondaryTextColor
+        color: UiPalette.secondaryText(Material.theme)
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

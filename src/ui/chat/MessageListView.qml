@@ -100,7 +100,7 @@ Item {
         padding: 4
         leftPadding: 12
         rightPadding: 12
-        color: Material.secondaryTextColor
+        color: UiPalette.secondaryText(Material.theme)
         background: Rectangle { radius: height / 2; color: root.pageColor; opacity: 0.9 }
     }
 

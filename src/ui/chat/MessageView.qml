@@ -81,7 +81,7 @@ FocusScope {
             text: view.text
             wrapMode: Text.WordWrap
             font.pixelSize: 12
-            color: view.type === "error" ? "#EB5757" : Material.secondaryTextColor
+            color: view.type === "error" ? "#EB5757" : UiPalette.secondaryText(Material.theme)
             padding: 6
         }
 
@@ -138,7 +138,7 @@ FocusScope {
                             visible: view.authorShadowed
                             name: "Icon_mute"
                             size: authorLabel.font.pixelSize + 2
-                            color: Material.secondaryTextColor
+                            color: UiPalette.secondaryText(Material.theme)
                             Accessible.name: "Shadowed"
                         }
                         Label {
@@ -203,7 +203,7 @@ FocusScope {
                         visible: view.deleted
                         text: "This message was deleted."
                         font.italic: true
-                        color: Material.secondaryTextColor
+                        color: UiPalette.secondaryText(Material.theme)
                     }
 
                     Repeater {
@@ -241,19 +241,19 @@ FocusScope {
                         Label {
                             text: view.time
                             font.pixelSize: 11
-                            color: Material.secondaryTextColor
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Icon {
                             visible: view.pinned
                             name: "pin"
                             size: 12
-                            color: Material.secondaryTextColor
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Icon {
                             visible: view.isOwn && (view.sending || view.failed)
                             name: view.failed ? "error" : "hourglass"
                             size: 12
-                            color: view.failed ? "#EB5757" : Material.secondaryTextColor
+                            color: view.failed ? "#EB5757" : UiPalette.secondaryText(Material.theme)
                         }
                         Button {
                             visible: view.failed && view.isOwn
@@ -289,11 +289,11 @@ FocusScope {
             visible: view.onlyVisibleToYou
             x: view.isOwn ? parent.width - width - 16 : 16
             spacing: 4
-            Icon { name: "eye"; size: 14; color: Material.secondaryTextColor }
+            Icon { name: "eye"; size: 14; color: UiPalette.secondaryText(Material.theme) }
             Label {
                 text: "Only visible to you"
                 font.pixelSize: 11
-                color: Material.secondaryTextColor
+                color: UiPalette.secondaryText(Material.theme)
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvi.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -18,7 +19,7 @@ Pane {
             Layout.alignment: Qt.AlignHCenter
             name: root.icon
             size: 44
-            color: Material.hintTextColor
+            color: UiPalette.secondaryText(Material.theme)
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvi.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -59,7 +60,7 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 name: "Icon_search"
                 size: 18
-                color: Material.hintTextColor
+                color: UiPalette.secondaryText(Material.theme)
             }
             TextField {
                 id: input

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvi.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -51,7 +52,7 @@ Drawer {
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             width: 36; height: 4; radius: 2
-            color: Material.hintTextColor
+            color: UiPalette.secondaryText(Material.theme)
         }
         Label {
             Layout.fillWidth: true
