@@ -134,7 +134,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignHCenter
                             name: "Icon_message"
                             size: 148
-                            color: UiPalette.secondaryText(Material.theme)
+                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                         }
                         Button {
                             Layout.alignment: Qt.AlignHCenter
@@ -204,7 +204,7 @@ FocusScope {
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: AppLocalizations.noResults
-                                color: UiPalette.secondaryText(Material.theme)
+                                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                             }
                         }
                     }

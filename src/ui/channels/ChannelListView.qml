@@ -123,7 +123,7 @@ ListView {
             anchors.centerIn: parent
             visible: !!list.pagedModel && list.count > 0 && list.pagedModel.hasMore &&
                      list.pagedModel.status !== list.statusLoadingMore && list.pagedModel.errorText.length > 0
-            Label { text: list.failedMoreText; color: UiPalette.secondaryText(Material.theme) }
+            Label { text: list.failedMoreText; color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368") }
             Button {
                 flat: true
                 text: list.retryText

@@ -71,7 +71,7 @@ FocusScope {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 13
-                    color: UiPalette.secondaryText(Material.theme)
+                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                 }
             }
             ToolButton {
@@ -135,7 +135,7 @@ FocusScope {
                 objectName: "sendButton"
                 enabled: area.text.trim().length > 0 || (composer.input && composer.input.canSend)
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + (composer.editingText.length > 0 ? "check" : "send") + ".svg"
-                icon.color: enabled ? Material.accent : UiPalette.secondaryText(Material.theme)
+                icon.color: enabled ? Material.accent : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                 flat: true
                 Accessible.name: composer.editingText.length > 0 ? "Save" : "Send"
                 onClicked: composer.sendRequested()

@@ -81,7 +81,7 @@ FocusScope {
             text: view.text
             wrapMode: Text.WordWrap
             font.pixelSize: 12
-            color: view.type === "error" ? "#EB5757" : UiPalette.secondaryText(Material.theme)
+            color: view.type === "error" ? "#EB5757" : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
             padding: 6
         }
 
@@ -138,7 +138,7 @@ FocusScope {
                             visible: view.authorShadowed
                             name: "Icon_mute"
                             size: authorLabel.font.pixelSize + 2
-                            color: UiPalette.secondaryText(Material.theme)
+                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                             Accessible.name: "Shadowed"
                         }
                         Label {
@@ -203,7 +203,7 @@ FocusScope {
                         visible: view.deleted
                         text: "This message was deleted."
                         font.italic: true
-                        color: UiPalette.secondaryText(Material.theme)
+                        color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                     }
 
                     Repeater {
@@ -241,19 +241,19 @@ FocusScope {
                         Label {
                             text: view.time
                             font.pixelSize: 11
-                            color: UiPalette.secondaryText(Material.theme)
+                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                         }
                         Icon {
                             visible: view.pinned
                             name: "pin"
                             size: 12
-                            color: UiPalette.secondaryText(Material.theme)
+                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                         }
                         Icon {
                             visible: view.isOwn && (view.sending || view.failed)
                             name: view.failed ? "error" : "hourglass"
                             size: 12
-                            color: view.failed ? "#EB5757" : UiPalette.secondaryText(Material.theme)
+                            color: view.failed ? "#EB5757" : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                         }
                         Button {
                             visible: view.failed && view.isOwn
@@ -289,11 +289,11 @@ FocusScope {
             visible: view.onlyVisibleToYou
             x: view.isOwn ? parent.width - width - 16 : 16
             spacing: 4
-            Icon { name: "eye"; size: 14; color: UiPalette.secondaryText(Material.theme) }
+            Icon { name: "eye"; size: 14; color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368") }
             Label {
                 text: "Only visible to you"
                 font.pixelSize: 11
-                color: UiPalette.secondaryText(Material.theme)
+                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
             }
         }
     }

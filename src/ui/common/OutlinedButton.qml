@@ -1,5 +1,4 @@
 import QtQuick
-import Korvi.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
@@ -19,6 +18,6 @@ Button {
         color: button.down ? Qt.rgba(button.Material.accent.r, button.Material.accent.g, button.Material.accent.b, 0.12)
                            : "transparent"
         border.width: 1
-        border.color: button.enabled ? button.accentColor : button.UiPalette.secondaryText(Material.theme)
+        border.color: button.enabled ? button.accentColor : button.Material.hintTextColor
     }
 }
