@@ -72,6 +72,13 @@ function(korvi_qml_module target uri)
   file(GLOB_RECURSE qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS *.qml)
   file(GLOB_RECURSE assets RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS assets/*)
   string(REPLACE "." "/" uri_path ${uri})
+  # A QML file that starts with "pragma Singleton" is registered as one.
+  foreach(file IN LISTS qml)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${file} pragma REGEX "^pragma Singleton" LIMIT_COUNT 1)
+    if(pragma)
+      set_source_files_properties(${file} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+    endif()
+  endforeach()
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
     URI ${uri}

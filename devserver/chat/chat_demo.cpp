@@ -1,4 +1,5 @@
 #include "chat_demo.h"
+#include "chat_render.h"
 
 #include "util.h"
 
@@ -143,9 +144,7 @@ private:
                    const QByteArray &data, const QString &contentType) {
         FileRow file{newUuid(), cid, id(author.toLatin1().constData()), kind, name, contentType, isoNow(), data};
         m_service.store().saveFile(file);
-        return QStringLiteral("/cdn/%1/%2/%3.%4")
-            .arg(m_service.context().config.apiKey, kind == QLatin1String("image") ? QStringLiteral("images") : QStringLiteral("attachments"),
-                 file.id, name);
+        return cdnPath(m_service.context().config.apiKey, file);
     }
 
     Json attachment(const QString &cid, const QString &author, int index) {

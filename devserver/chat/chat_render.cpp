@@ -65,6 +65,11 @@ Json servedAttachments(const Json &attachments, const QString &baseUrl) {
     return rewriteUrls(attachments, [&](const std::string &url) { return url.rfind("/cdn/", 0) == 0 ? base + url : url; });
 }
 
+QString cdnPath(const QString &apiKey, const FileRow &file) {
+    const QString folder = file.kind == QLatin1String("image") ? QStringLiteral("images") : QStringLiteral("attachments");
+    return QStringLiteral("/cdn/%1/%2/%3.%4").arg(apiKey, folder, file.id, file.name);
+}
+
 void Render::flatten(Json &out, const Json &custom) {
     if (!custom.is_object())
         return;

@@ -83,6 +83,8 @@ private:
 // survive the server moving to another port; these convert both ways.
 Json storedAttachments(const Json &attachments, const QString &baseUrl);
 Json servedAttachments(const Json &attachments, const QString &baseUrl);
+// The relative address of a stored file: "/cdn/<api key>/<images|attachments>/<id>.<name>".
+QString cdnPath(const QString &apiKey, const FileRow &file);
 
 // "<p>text</p>\n" with the text escaped, as the service renders plain messages.
 QString renderHtml(const QString &text);

@@ -2,6 +2,7 @@
 // devserver's own CDN path /cdn/<api key>/<images|attachments>/<id>.<name>.
 
 #include "chat_error.h"
+#include "chat_render.h"
 #include "chat_routes.h"
 #include "util.h"
 
@@ -58,9 +59,7 @@ Json upload(Call &call, ChatService &service, const QString &cid, const QString 
     }
     FileRow row{newUuid(), cid, call.user.id, kind, safeName(file->fileName), QString::fromLatin1(contentType), isoNow(), file->data};
     service.store().saveFile(row);
-    QString url = QStringLiteral("%1/cdn/%2/%3/%4.%5")
-                      .arg(service.context().server.baseUrl(), service.context().config.apiKey,
-                           kind == QLatin1String("image") ? QStringLiteral("images") : QStringLiteral("attachments"), row.id, row.name);
+    QString url = service.context().server.baseUrl() + cdnPath(service.context().config.apiKey, row);
     Json out{{"file", Json()}};
     if (size.isValid()) {
         url += QStringLiteral("?oh=%1&ow=%2").arg(size.height()).arg(size.width());

@@ -4,6 +4,7 @@
 #include "chat_demo.h"
 #include "chat_error.h"
 #include "chat_input.h"
+#include "chat_render.h"
 #include "util.h"
 
 #include <QRandomGenerator>
@@ -136,16 +137,14 @@ private:
                                             Json::object(), m.createdAt, m.createdAt});
     }
 
-    // Files are stored once and shared by every message that carries one.
+    // Files are stored once and shared by every message that carries one. Their addresses
+    // are stored relative, as the service stores uploads (see storedAttachments).
     QString stored(const QString &kind, const QString &name, const QByteArray &data, const QString &contentType) {
         const QString key = kind + name;
         if (!m_urls.contains(key)) {
             FileRow file{newUuid(), m_channel.cid, m_authors.first(), kind, name, contentType, isoNow(), data};
             m_service.store().saveFile(file);
-            m_urls.insert(key, QStringLiteral("%1/cdn/%2/%3/%4.%5")
-                                   .arg(m_service.context().server.baseUrl(), m_service.context().config.apiKey,
-                                        kind == QLatin1String("image") ? QStringLiteral("images") : QStringLiteral("attachments"),
-                                        file.id, name));
+            m_urls.insert(key, cdnPath(m_service.context().config.apiKey, file));
         }
         return m_urls.value(key);
     }

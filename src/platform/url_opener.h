@@ -3,6 +3,7 @@
 // One opener serves the program; tests install a RecordingUrlOpener instead.
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 namespace platform {
@@ -12,6 +13,9 @@ public:
     virtual ~UrlOpener() = default;
     // False when the system could not open it.
     virtual bool open(const QUrl &url) = 0;
+
+    // What the member is told when an address could not be opened.
+    static inline const QString kLaunchError = QStringLiteral("Cannot launch the url");
 
     // The program's opener: the system one unless another was installed.
     static UrlOpener &current();

@@ -40,9 +40,34 @@ UserPtr freshUser(const ChatClient &client, const Member &member) {
     return member.user;
 }
 
+// {name, id, image} of a member, as the group avatar and the member strip show it.
+QVariantMap memberEntry(const Member &member, const UserPtr &user) {
+    return {{QStringLiteral("name"), user ? user->displayName() : member.id()},
+            {QStringLiteral("id"), member.id()},
+            {QStringLiteral("image"), user ? user->image : QString()}};
+}
+
 }  // namespace
 
-ChannelPresenter::ChannelPresenter(QObject *parent) : QObject(parent) {}
+ChannelPresenter::ChannelPresenter(QObject *parent) : QObject(parent) {
+    // Connected first, so that the views that follow `changed` read new values.
+    connect(this, &ChannelPresenter::changed, this, [this] { m_derived.reset(); });
+}
+
+const ChannelPresenter::Derived &ChannelPresenter::derived() const {
+    if (m_derived)
+        return *m_derived;
+    Derived d;
+    if (m_channel && m_channel->client()) {
+        const ChatClient &client = *m_channel->client();
+        d.title = channelTileTitle(*m_channel, client, AppLocalizations::current().noTitle());
+        d.helper = isHelper(*m_channel, client);
+    }
+    const ChannelState *state = m_channel ? m_channel->state() : nullptr;
+    if (const Message *last = state ? state->lastMessage() : nullptr)
+        d.lastMessage = buildMessagePreview(*last);
+    return m_derived.emplace(std::move(d));
+}
 
 void ChannelPresenter::setChannel(Channel *channel) {
     if (m_channel == channel)
@@ -86,9 +111,7 @@ void ChannelPresenter::follow() {
 }
 
 QString ChannelPresenter::title() const {
-    if (!m_channel || !m_channel->client())
-        return {};
-    return channelTileTitle(*m_channel, *m_channel->client(), AppLocalizations::current().noTitle());
+    return derived().title;
 }
 
 bool ChannelPresenter::customerService() const {
@@ -96,7 +119,7 @@ bool ChannelPresenter::customerService() const {
 }
 
 bool ChannelPresenter::helper() const {
-    return m_channel && m_channel->client() && isHelper(*m_channel, *m_channel->client());
+    return derived().helper;
 }
 
 QVariantMap ChannelPresenter::avatar() const {
@@ -136,9 +159,7 @@ QVariantMap ChannelPresenter::avatar() const {
             const UserPtr user = freshUser(client, member);
             if (!only)
                 only = user;
-            others << QVariantMap{{QStringLiteral("name"), user ? user->displayName() : member.id()},
-                                  {QStringLiteral("id"), member.id()},
-                                  {QStringLiteral("image"), user ? user->image : QString()}};
+            others << memberEntry(member, user);
         }
     }
     if (others.isEmpty()) {
@@ -173,9 +194,8 @@ QString ChannelPresenter::subtitle() const {
         return kHelperSubtitle.toHtmlEscaped();
     if (const QString typing = typingText(); !typing.isEmpty())
         return typing.toHtmlEscaped();
-    const ChannelState *state = m_channel ? m_channel->state() : nullptr;
-    const Message *last = state ? state->lastMessage() : nullptr;
-    return last ? buildMessagePreview(*last).styledText(m_accent) : QString();
+    const auto &last = derived().lastMessage;
+    return last ? last->styledText(m_accent) : QString();
 }
 
 QString ChannelPresenter::plainSubtitle() const {
@@ -183,9 +203,8 @@ QString ChannelPresenter::plainSubtitle() const {
         return kHelperSubtitle;
     if (const QString typing = typingText(); !typing.isEmpty())
         return typing;
-    const ChannelState *state = m_channel ? m_channel->state() : nullptr;
-    const Message *last = state ? state->lastMessage() : nullptr;
-    return last ? buildMessagePreview(*last).plainText() : QString();
+    const auto &last = derived().lastMessage;
+    return last ? last->plainText() : QString();
 }
 
 QString ChannelPresenter::dateText() const {
@@ -211,11 +230,11 @@ QString ChannelPresenter::sendingState() const {
 }
 
 QString ChannelPresenter::description() const {
-    return m_channel ? m_channel->extraData().text("description").value_or(QString()) : QString();
+    return m_channel ? channelDescription(*m_channel) : QString();
 }
 
 QString ChannelPresenter::joinLink() const {
-    return m_channel ? m_channel->extraData().text("joinLink").value_or(QString()) : QString();
+    return m_channel ? channelJoinLink(*m_channel) : QString();
 }
 
 bool ChannelPresenter::isMember() const {
@@ -248,10 +267,9 @@ QVariantList ChannelPresenter::memberStrip() const {
         if (out.size() == kMemberStripSize)
             break;
         const UserPtr user = freshUser(*m_channel->client(), member);
-        out << QVariantMap{{QStringLiteral("name"), user ? user->displayName() : member.id()},
-                           {QStringLiteral("id"), member.id()},
-                           {QStringLiteral("image"), user ? user->image : QString()},
-                           {QStringLiteral("online"), user && user->online}};
+        QVariantMap entry = memberEntry(member, user);
+        entry.insert(QStringLiteral("online"), user && user->online);
+        out << entry;
     }
     return out;
 }

@@ -13,7 +13,10 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 
+#include "chat/message_preview.h"
 #include "chatkit/client/channel.h"
+
+#include <optional>
 
 class ChannelPresenter : public QObject {
     Q_OBJECT
@@ -79,10 +82,21 @@ signals:
     void changed();
 
 private:
+    // What several properties are made from, worked out once after each change: a row
+    // reads every property again on every change of its channel (a message, a read, a
+    // typing user, a member's presence).
+    struct Derived {
+        QString title;
+        bool helper = false;
+        std::optional<MessagePreview> lastMessage;
+    };
+    const Derived &derived() const;
+
     void follow();
     QString typingText() const;
 
     QPointer<chatkit::Channel> m_channel;
     QColor m_accent = QColor(QStringLiteral("#005FFF"));
     QList<QMetaObject::Connection> m_connections;
+    mutable std::optional<Derived> m_derived;  // dropped on `changed`
 };

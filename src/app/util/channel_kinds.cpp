@@ -60,3 +60,11 @@ bool isHelper(const Channel &channel, const ChatClient &client) {
     }
     return hasMe && hasAssistant;
 }
+
+QString channelDescription(const Channel &channel) {
+    return channel.extraData().text("description").value_or(QString());
+}
+
+QString channelJoinLink(const Channel &channel) {
+    return channel.extraData().text("joinLink").value_or(QString());
+}

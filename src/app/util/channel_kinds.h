@@ -24,3 +24,8 @@ std::optional<QString> customerUserId(const chatkit::Channel &channel);
 // "<customer's name>的客服支持" for staff; none for other channels.
 std::optional<QString> supportName(const chatkit::Channel &channel, const chatkit::ChatClient &client);
 bool isHelper(const chatkit::Channel &channel, const chatkit::ChatClient &client);
+
+// A public channel's custom "description" and "joinLink", empty when unset. With a join
+// link, members apply through that web page instead of joining at once.
+QString channelDescription(const chatkit::Channel &channel);
+QString channelJoinLink(const chatkit::Channel &channel);

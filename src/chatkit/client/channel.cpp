@@ -188,13 +188,8 @@ QCoro::Task<int> Channel::loadNewerMessages(int limit) {
         co_return 0;
     ChannelQueryOptions options;
     options.messages.limit = limit;
-    for (int row = s->messages().size() - 1; row >= 0; --row) {
-        const Message &m = s->messages().at(row);
-        if (m.status == Message::Status::Sent) {
-            options.messages.idGt = m.id;
-            break;
-        }
-    }
+    if (const Message *last = s->lastDeliveredMessage())
+        options.messages.idGt = last->id;
     co_return co_await loadPage(options);
 }
 

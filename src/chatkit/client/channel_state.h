@@ -89,6 +89,9 @@ public:
     bool hasNewerMessages() const { return m_hasNewer; }
     // The newest message of the channel's list, when any.
     const Message *lastMessage() const;
+    // The newest loaded message that the service has (local sends come last, whatever
+    // their time); where the next page of newer messages starts.
+    const Message *lastDeliveredMessage() const;
     QVariant lastMessageVariant() const;
     // A message of the channel or of a thread; `at`, its creation time, when known.
     const Message *findMessage(const QString &id, Timestamp at = 0) const;

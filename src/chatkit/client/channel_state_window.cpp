@@ -14,16 +14,14 @@ bool before(const Message &a, const Message &b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
 }
 
-// The newest message of `list` that the service has (local sends come last, whatever
-// their time).
-const Message *lastDelivered(const MessageList &list) {
-    for (int row = list.size() - 1; row >= 0; --row)
-        if (list.at(row).status == Message::Status::Sent)
-            return &list.at(row);
+}  // namespace
+
+const Message *ChannelState::lastDeliveredMessage() const {
+    for (int row = m_messages.size() - 1; row >= 0; --row)
+        if (m_messages.at(row).status == Message::Status::Sent)
+            return &m_messages.at(row);
     return nullptr;
 }
-
-}  // namespace
 
 void ChannelState::setWindowFlags(bool older, bool newer) {
     if (older == m_hasOlder && newer == m_hasNewer)
@@ -38,7 +36,7 @@ void ChannelState::setWindowFlags(bool older, bool newer) {
 // A page of the newest messages continues the window when it starts at or before the
 // window's newest delivered message: nothing lies between them.
 bool ChannelState::continuesWindow(const QList<Message> &newestPage) const {
-    const Message *last = lastDelivered(m_messages);
+    const Message *last = lastDeliveredMessage();
     return !last || newestPage.isEmpty() || !before(*last, newestPage.first());
 }
 
@@ -49,7 +47,7 @@ bool ChannelState::staysOutOfWindow(const Message &message) const {
         return false;
     if (m_messages.contains(message.id, message.createdAt))
         return false;
-    const Message *last = lastDelivered(m_messages);
+    const Message *last = lastDeliveredMessage();
     return last && before(*last, message);
 }
 

@@ -369,11 +369,11 @@ QCoro::Task<> ChatClient::disconnectUser() {
 QCoro::Task<> ChatClient::forgetDrafts() {
     m_drafts->forgetAll();
     if (m_persistence && m_persistence->isConnected()) {
-        QPointer<ChatClient> self(this);
         QPointer<PersistenceClient> store(m_persistence);
         try {
             co_await store->flushWrites();
         } catch (const std::exception &e) {
+            // The client may be gone by now; the kit's shared category outlives it.
             qCWarning(lcChat) << "removing the drafts failed:" << e.what();
         }
     }

@@ -6,7 +6,7 @@
 namespace chatkit {
 
 std::optional<Draft> DraftStore::draft(const QString &cid, const QString &parentId) const {
-    const auto it = m_drafts.constFind(cid + QLatin1Char('/') + parentId);
+    const auto it = m_drafts.constFind(Draft::keyOf(cid, parentId));
     if (it == m_drafts.cend())
         return std::nullopt;
     return *it;

@@ -18,7 +18,8 @@ struct Draft {
 
     bool isEmpty() const { return text.trimmed().isEmpty() && !quotedMessage; }
     // The key of its composer: channel and thread.
-    QString key() const { return cid + QLatin1Char('/') + parentId; }
+    QString key() const { return keyOf(cid, parentId); }
+    static QString keyOf(const QString &cid, const QString &parentId) { return cid + QLatin1Char('/') + parentId; }
 };
 
 }  // namespace chatkit

@@ -387,10 +387,6 @@ QCoro::Task<QList<Message>> SqlitePersistenceClient::outbox() {
     co_return unwrap(future.result());
 }
 
-}  // namespace chatkit
-
-namespace chatkit {
-
 QCoro::Task<QList<Draft>> SqlitePersistenceClient::drafts() {
     if (!m_connected)
         co_return {};

@@ -76,7 +76,6 @@ FocusScope {
                 Accessible.name: AppLocalizations.chats
                 focus: !listState.isSearching
                 onMovementStarted: swipeGroup.closeAll()
-                retryText: "Retry"
 
                 onRowActivated: index => listState.openChannel(listState.channels.channelAt(index))
                 onRowMenuRequested: index => tab.showInfo(listState.channels.channelAt(index))
@@ -134,7 +133,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignHCenter
                             name: "Icon_message"
                             size: 148
-                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Button {
                             Layout.alignment: Qt.AlignHCenter
@@ -204,7 +203,7 @@ FocusScope {
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: AppLocalizations.noResults
-                                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                                color: UiPalette.secondaryText(Material.theme)
                             }
                         }
                     }

@@ -67,7 +67,7 @@ FocusScope {
                     anchors.centerIn: parent
                     name: "Icon_message"
                     size: 148
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
         }

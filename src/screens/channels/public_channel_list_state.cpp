@@ -133,10 +133,5 @@ void PublicChannelListState::openChannel(Channel *channel) {
 }
 
 QString PublicChannelListState::badgeFor(Channel *channel) const {
-    const auto link = channel ? channel->extraData().text("joinLink") : std::nullopt;
-    return link && !link->isEmpty() ? QStringLiteral("Pro") : QString();
-}
-
-QString PublicChannelListState::subtitleFor(Channel *channel) const {
-    return channel ? channel->extraData().text("description").value_or(QString()) : QString();
+    return channel && !channelJoinLink(*channel).isEmpty() ? QStringLiteral("Pro") : QString();
 }

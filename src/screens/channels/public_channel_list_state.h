@@ -31,8 +31,6 @@ public:
     Q_INVOKABLE void openChannel(chatkit::Channel *channel);
     // The row's badge: "Pro" for a channel with a join link.
     Q_INVOKABLE QString badgeFor(chatkit::Channel *channel) const;
-    // The row's subtitle: the channel's description.
-    Q_INVOKABLE QString subtitleFor(chatkit::Channel *channel) const;
 
     // Makes the local customer-service channel (tests await it).
     QCoro::Task<> createHelpChannel();

@@ -210,7 +210,7 @@ FocusScope {
                 visible: channelPage.sendPermissionMissing
                 text: "You don't have permission to send messages"
                 horizontalAlignment: Text.AlignHCenter
-                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                color: UiPalette.secondaryText(Material.theme)
                 padding: 6
             }
             MessageComposer {
@@ -251,7 +251,7 @@ FocusScope {
             text: "You don't have permission to send messages"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: UiPalette.secondaryText(Material.theme)
             padding: 16
             Accessible.name: text
         }

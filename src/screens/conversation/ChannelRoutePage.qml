@@ -39,7 +39,7 @@ Page {
             Layout.maximumWidth: page.width - 48
             text: scopeState.errorText
             wrapMode: Text.WordWrap
-            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: UiPalette.secondaryText(Material.theme)
         }
         Button {
             Layout.alignment: Qt.AlignHCenter

@@ -191,7 +191,7 @@ void ChannelPageState::openLink(const QString &link) {
         return;
     }
     if (!platform::UrlOpener::current().open(QUrl(link)))
-        showFailure(QStringLiteral("Cannot launch the url"));
+        showFailure(platform::UrlOpener::kLaunchError);
 }
 
 void ChannelPageState::runSearch() {

@@ -25,7 +25,7 @@ Page {
             anchors.fill: parent
             ToolButton {
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_back.svg"
-                Accessible.name: "Back"
+                Accessible.name: AppLocalizations.back
                 onClicked: state.back()
             }
             Label {

@@ -36,11 +36,11 @@ QString JoinGroupPageState::title() const {
 }
 
 QString JoinGroupPageState::description() const {
-    return m_channel ? m_channel->extraData().text("description").value_or(QString()) : QString();
+    return m_channel ? channelDescription(*m_channel) : QString();
 }
 
 QString JoinGroupPageState::joinLink() const {
-    return m_channel ? m_channel->extraData().text("joinLink").value_or(QString()) : QString();
+    return m_channel ? channelJoinLink(*m_channel) : QString();
 }
 
 QString JoinGroupPageState::buttonText() const {
@@ -75,7 +75,7 @@ bool JoinGroupPageState::applyToJoin() {
     if (web && platform::UrlOpener::current().open(url))
         return true;
     if (Dialogs *dialogs = scope() ? scope()->dialogs() : nullptr)
-        dialogs->showSnackBar(kLaunchError, 4);
+        dialogs->showSnackBar(platform::UrlOpener::kLaunchError, 4);
     return false;
 }
 

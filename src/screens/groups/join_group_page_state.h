@@ -21,8 +21,6 @@ class JoinGroupPageState : public ScreenState {
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY channelChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
-    static inline const QString kLaunchError = QStringLiteral("Cannot launch the link");
-
     explicit JoinGroupPageState(QObject *parent = nullptr);
 
     chatkit::Channel *channel() const { return m_channel; }

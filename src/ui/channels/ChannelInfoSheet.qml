@@ -84,7 +84,7 @@ Drawer {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: sheet.memberCount + (sheet.memberCount === 1 ? " member, " : " members, ") + sheet.onlineCount + " online"
-            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: UiPalette.secondaryText(Material.theme)
             font.pixelSize: 12
         }
         ListView {

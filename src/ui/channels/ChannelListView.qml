@@ -14,7 +14,6 @@ import QtQuick.Layouts
 //                                        // refresh(), fetchNextPage()
 //       delegate: ...                    // rows
 //       emptyView: Component { ... }     // shown when the loaded list is empty
-//       searchHeader: Component { ... }  // optional header that scrolls away and pulls back
 //       onRowActivated: index => ...     // Enter or Return on the current row
 //       onRowMenuRequested: index => ... // Shift+F10 or the Menu key
 //       onRowDeleteRequested: index => ...  // Delete
@@ -26,7 +25,6 @@ ListView {
 
     property var pagedModel
     property Component emptyView
-    property Component searchHeader
     property string retryText: "Retry"
     property string failedText: "Something went wrong"
     property string failedMoreText: "Could not load more."
@@ -44,8 +42,6 @@ ListView {
     keyNavigationEnabled: true
     activeFocusOnTab: true
     currentIndex: -1
-    header: searchHeader
-    headerPositioning: ListView.PullBackHeader
 
     Accessible.role: Accessible.List
 
@@ -123,7 +119,7 @@ ListView {
             anchors.centerIn: parent
             visible: !!list.pagedModel && list.count > 0 && list.pagedModel.hasMore &&
                      list.pagedModel.status !== list.statusLoadingMore && list.pagedModel.errorText.length > 0
-            Label { text: list.failedMoreText; color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368") }
+            Label { text: list.failedMoreText; color: UiPalette.secondaryText(Material.theme) }
             Button {
                 flat: true
                 text: list.retryText
@@ -137,7 +133,6 @@ ListView {
     Item {
         parent: list
         anchors.fill: parent
-        anchors.topMargin: list.headerItem ? list.headerItem.height : 0
         visible: list.count === 0
 
         BusyIndicator {

@@ -116,7 +116,7 @@ ItemDelegate {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     font.pixelSize: 13
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
                 SendingIndicator {
                     visible: tile.showSending && sendingState.length > 0
@@ -128,7 +128,7 @@ ItemDelegate {
                     text: tile.presenter ? tile.presenter.dateText : ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
         }

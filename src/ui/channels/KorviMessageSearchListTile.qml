@@ -82,13 +82,13 @@ ItemDelegate {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     font.pixelSize: 13
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
                 Label {
                     text: tile.dateText
                     textFormat: Text.PlainText
                     font.pixelSize: 11
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
         }

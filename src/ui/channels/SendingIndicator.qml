@@ -21,6 +21,6 @@ Item {
         font.pixelSize: root.sendingState === "read" ? 11 : 13
         font.bold: root.sendingState === "failed"
         text: root.sendingState === "sending" ? "🕓" : root.sendingState === "failed" ? "!" : root.sendingState === "read" ? "✓✓" : "✓"
-        color: root.sendingState === "failed" ? "#E53935" : root.sendingState === "read" ? Material.accentColor : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+        color: root.sendingState === "failed" ? "#E53935" : root.sendingState === "read" ? Material.accentColor : UiPalette.secondaryText(Material.theme)
     }
 }

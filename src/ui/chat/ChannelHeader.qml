@@ -60,7 +60,7 @@ ToolBar {
                     text: header.subtitle
                     elide: Text.ElideRight
                     font.pixelSize: 12
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
             RowLayout {

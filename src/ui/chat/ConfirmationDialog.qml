@@ -28,7 +28,7 @@ Dialog {
     contentItem: Label {
         text: dialog.text
         wrapMode: Text.WordWrap
-        color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+        color: UiPalette.secondaryText(Material.theme)
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -7,7 +7,7 @@ import QtQuick.Controls.Material
 Item {
     id: divider
     property date day
-    property color textColor: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+    property color textColor: UiPalette.secondaryText(Material.theme)
     property color fillColor: Qt.rgba(0.5, 0.5, 0.5, 0.15)
 
     function label(d) {

@@ -72,7 +72,7 @@ FocusScope {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 13
-                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                    color: UiPalette.secondaryText(Material.theme)
                 }
             }
             ToolButton {
@@ -136,7 +136,7 @@ FocusScope {
                 objectName: "sendButton"
                 enabled: area.text.trim().length > 0 || (composer.input && composer.input.canSend)
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + (composer.editing ? "check" : "send") + ".svg"
-                icon.color: enabled ? Material.accent : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                icon.color: enabled ? Material.accent : UiPalette.secondaryText(Material.theme)
                 flat: true
                 Accessible.name: composer.editing ? "Save" : "Send"
                 onClicked: composer.sendRequested()

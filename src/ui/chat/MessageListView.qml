@@ -103,7 +103,7 @@ Item {
         padding: 4
         leftPadding: 12
         rightPadding: 12
-        color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+        color: UiPalette.secondaryText(Material.theme)
         background: Rectangle { radius: height / 2; color: root.pageColor; opacity: 0.9 }
     }
 

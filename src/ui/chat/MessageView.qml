@@ -84,7 +84,7 @@ FocusScope {
             text: view.text
             wrapMode: Text.WordWrap
             font.pixelSize: 12
-            color: view.type === "error" ? "#EB5757" : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: view.type === "error" ? "#EB5757" : UiPalette.secondaryText(Material.theme)
             padding: 6
         }
 
@@ -141,7 +141,7 @@ FocusScope {
                             visible: view.authorShadowed
                             name: "Icon_mute"
                             size: authorLabel.font.pixelSize + 2
-                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: UiPalette.secondaryText(Material.theme)
                             Accessible.name: "Shadowed"
                         }
                         Label {
@@ -206,7 +206,7 @@ FocusScope {
                         visible: view.deleted
                         text: "This message was deleted."
                         font.italic: true
-                        color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                        color: UiPalette.secondaryText(Material.theme)
                     }
 
                     Repeater {
@@ -245,25 +245,25 @@ FocusScope {
                         Label {
                             text: view.time
                             font.pixelSize: 11
-                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Label {
                             visible: view.edited
                             text: "Edited"
                             font.pixelSize: 11
-                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Icon {
                             visible: view.pinned
                             name: "pin"
                             size: 12
-                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: UiPalette.secondaryText(Material.theme)
                         }
                         Icon {
                             visible: view.isOwn && (view.sending || view.failed)
                             name: view.failed ? "error" : "hourglass"
                             size: 12
-                            color: view.failed ? "#EB5757" : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                            color: view.failed ? "#EB5757" : UiPalette.secondaryText(Material.theme)
                         }
                         Button {
                             visible: view.failed && view.isOwn
@@ -299,11 +299,11 @@ FocusScope {
             visible: view.onlyVisibleToYou
             x: view.isOwn ? parent.width - width - 16 : 16
             spacing: 4
-            Icon { name: "eye"; size: 14; color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368") }
+            Icon { name: "eye"; size: 14; color: UiPalette.secondaryText(Material.theme) }
             Label {
                 text: "Only visible to you"
                 font.pixelSize: 11
-                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                color: UiPalette.secondaryText(Material.theme)
             }
         }
     }

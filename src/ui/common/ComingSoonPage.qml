@@ -19,7 +19,7 @@ Pane {
             Layout.alignment: Qt.AlignHCenter
             name: root.icon
             size: 44
-            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: UiPalette.secondaryText(Material.theme)
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -60,7 +60,7 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 name: "Icon_search"
                 size: 18
-                color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                color: UiPalette.secondaryText(Material.theme)
             }
             TextField {
                 id: input

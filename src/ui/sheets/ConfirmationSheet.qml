@@ -52,7 +52,7 @@ Drawer {
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             width: 36; height: 4; radius: 2
-            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+            color: UiPalette.secondaryText(Material.theme)
         }
         Label {
             Layout.fillWidth: true

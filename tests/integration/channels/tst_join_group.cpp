@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(opener.opened, opens ? QList<QUrl>{QUrl(link)} : QList<QUrl>());
         QCOMPARE(snack.size(), opens ? 0 : 1);
         if (!opens)
-            QCOMPARE(snack.first().first().toString(), JoinGroupPageState::kLaunchError);
+            QCOMPARE(snack.first().first().toString(), platform::UrlOpener::kLaunchError);
         QCOMPARE(carol.navigator->current()->name(), QStringLiteral("/join_group"));  // the page stays
     }
 

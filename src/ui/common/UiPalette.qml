@@ -1,0 +1,11 @@
+pragma Singleton
+import QtQuick
+import QtQuick.Controls.Material
+
+// Colours shared by the views, for either theme.
+QtObject {
+    // Dates, hints and previews: 4.5:1 or better on the page and row colours.
+    function secondaryText(theme) {
+        return theme === Material.Dark ? "#B0B3B8" : "#5F6368"
+    }
+}
