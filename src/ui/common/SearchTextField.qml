@@ -71,6 +71,7 @@ Item {
                 bottomPadding: 0
                 verticalAlignment: TextInput.AlignVCenter
                 placeholderText: root.hintText
+                placeholderTextColor: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                 background: null
                 selectByMouse: true
                 Accessible.name: root.accessibleName
