@@ -24,20 +24,27 @@ QCoro::Task<bool> Dialogs::ask(Request request) {
     co_return accepted;
 }
 
+// Each request is named before it is passed: g++ 12 destroys a braced temporary that is
+// passed by value to a coroutine twice, which releases its strings once too often.
+
 QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acceptText, QString cancelText) {
-    co_return co_await ask({0, Kind::Confirmation, title, question, acceptText, cancelText});
+    Request request{0, Kind::Confirmation, title, question, acceptText, cancelText};
+    co_return co_await ask(std::move(request));
 }
 
 QCoro::Task<bool> Dialogs::confirmDialog(QString title, QString question, QString acceptText, QString cancelText) {
-    co_return co_await ask({0, Kind::ConfirmationDialog, title, question, acceptText, cancelText});
+    Request request{0, Kind::ConfirmationDialog, title, question, acceptText, cancelText};
+    co_return co_await ask(std::move(request));
 }
 
 QCoro::Task<> Dialogs::inform(QString title, QString details, QString buttonText) {
-    co_await ask({0, Kind::Information, title, details, buttonText, {}});
+    Request request{0, Kind::Information, title, details, buttonText, {}};
+    co_await ask(std::move(request));
 }
 
 QCoro::Task<> Dialogs::alert(QString title, QString message, QString buttonText) {
-    co_await ask({0, Kind::Alert, title, message, buttonText, {}});
+    Request request{0, Kind::Alert, title, message, buttonText, {}};
+    co_await ask(std::move(request));
 }
 
 void Dialogs::showProgress() {

@@ -50,7 +50,7 @@ Item {
             textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: Math.max(10, root.size * 0.42)
-            color: Material.dialogColor
+            color: "white"  // on the accent colour in both themes
         }
         Image {
             id: picture

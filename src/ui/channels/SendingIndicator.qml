@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // The state of the member's own last message, 16 points: a clock while sending, "!" when
-// it failed, one tick when sent, two ticks in the accent colour once read. Nothing for "".
+// it failed, one tick when sent, two ticks in the accent colour once read (a lighter blue
+// on dark rows, where the accent itself is too dark to read). Nothing for "".
 Item {
     id: root
     // "", "sending", "failed", "sent" or "read".
@@ -21,6 +22,6 @@ Item {
         font.pixelSize: root.sendingState === "read" ? 11 : 13
         font.bold: root.sendingState === "failed"
         text: root.sendingState === "sending" ? "🕓" : root.sendingState === "failed" ? "!" : root.sendingState === "read" ? "✓✓" : "✓"
-        color: root.sendingState === "failed" ? "#E53935" : root.sendingState === "read" ? Material.accentColor : UiPalette.secondaryText(Material.theme)
+        color: root.sendingState === "failed" ? "#E53935" : root.sendingState === "read" ? (Material.theme === Material.Dark ? "#8AB4F8" : Material.accentColor) : UiPalette.secondaryText(Material.theme)
     }
 }

@@ -71,6 +71,7 @@ Item {
                 bottomPadding: 0
                 verticalAlignment: TextInput.AlignVCenter
                 placeholderText: root.hintText
+                placeholderTextColor: UiPalette.secondaryText(Material.theme)
                 background: null
                 selectByMouse: true
                 Accessible.name: root.accessibleName

@@ -3,9 +3,13 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // A modal 100 by 100 rounded square with a spinner; a tap outside does not close it.
+// It comes and goes at once: a quick answer hides it while a fade-in still runs, and a
+// fade cut short that way can leave the box and its dimming over the page.
 Popup {
     id: box
     modal: true
+    enter: null
+    exit: null
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     width: 100

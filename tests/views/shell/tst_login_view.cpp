@@ -14,6 +14,8 @@
 #include "fallback_secure_store.h"
 #include "scripted_keyring.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,7 +41,18 @@ class LoginViewTest : public QObject {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
     }
 
+    // True once no page stack is still moving a page in or out.
+    bool pagesSettled() const {
+        const QList<QQuickItem *> items = window()->contentItem()->findChildren<QQuickItem *>();
+        return std::none_of(items.cbegin(), items.cend(), [](QQuickItem *i) {
+            return i->inherits("QQuickStackView") && i->property("busy").toBool();
+        });
+    }
+
     bool grab(const QString &name) {
+        // A page that is still sliding in is faded and elsewhere: wait until it has arrived.
+        if (!QTest::qWaitFor([this] { return pagesSettled(); }, 10000))
+            return false;
         QTest::qWait(400);  // let transitions settle
         const QImage image = window()->grabWindow();
         QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
