@@ -66,6 +66,13 @@ public:
         connect(*c, username);
         return c;
     }
+    // One that keeps its offline data in `store` (a run of the program with its cache).
+    std::unique_ptr<chatkit::ChatClient> connected(const QString &username, chatkit::PersistenceClient *store) {
+        auto c = client();
+        c->setPersistenceClient(store);
+        connect(*c, username);
+        return c;
+    }
     chatkit::OwnUser connect(chatkit::ChatClient &client, const QString &username) {
         const ChatLogin l = login(username);
         chatkit::User user;
@@ -87,14 +94,31 @@ public:
                     {{"user_id", userId.toStdString()}, {"code", code}, {"abort", abort}})["dropped"].get<int>();
     }
     void failRest(int count, const QString &pathPrefix, int status = 500) {
-        call("POST", QStringLiteral("/_test/chat/rest_failures"),
-             {{"count", count}, {"status", status}, {"path_prefix", pathPrefix.toStdString()}});
+        QVERIFY(m_server.failChatCalls(pathPrefix, count, status));
     }
     void clearFaults() { call("DELETE", QStringLiteral("/_test/chat/faults")); }
 
 private:
     DevServerFixture m_server;
     QHash<QString, ChatLogin> m_logins;
+};
+
+// The start most of the kit's tests share: the server running, alice, bob and carol signed
+// in (a, b, c) and a client of alice connected. A test's initTestCase calls startWithAlice().
+class ChatServerTest : public QObject {
+protected:
+    ChatServer server;
+    std::unique_ptr<chatkit::ChatClient> alice;
+    ChatLogin a, b, c;
+
+    // False with the reason when the server did not start.
+    bool startWithAlice(QString *error) {
+        if (!server.start(error))
+            return false;
+        std::tie(a, b, c) = server.trio();
+        alice = server.connected(QStringLiteral("alice"));
+        return true;
+    }
 };
 
 // The ids of a channel's loaded messages, oldest first.
@@ -116,6 +140,14 @@ inline QString uniqueId(const QString &prefix) {
     static int n = 0;
     return prefix + QLatin1Char('-') + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000) +
            QLatin1Char('-') + QString::number(++n);
+}
+
+// This client's own handle of an existing messaging channel, watched.
+inline chatkit::Channel *watchedHandle(chatkit::ChatClient &client, const QString &channelId,
+                                       chatkit::ChannelQueryOptions options = {}) {
+    chatkit::Channel *channel = client.channel(QStringLiteral("messaging"), channelId);
+    testing::syncWait(channel->watch(std::move(options)));
+    return channel;
 }
 
 // A new messaging channel of these members (custom data "members") with the rest of its
