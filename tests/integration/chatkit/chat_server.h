@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -162,3 +163,45 @@ inline chatkit::Channel *watchedChannel(chatkit::ChatClient &client, const QStri
     testing::syncWait(channel->watch());
     return channel;
 }
+
+// The start of tests that act as several members: the server, and demo members each on a
+// connected client of their own, by user name. A test's initTestCase calls connectMembers().
+class ChatMembersTest : public QObject {
+protected:
+    ChatServer m_server;
+
+    bool connectMembers(const QStringList &names, QString *error) {
+        if (!m_server.start(error))
+            return false;
+        for (const QString &name : names)
+            m_clients[name] = m_server.connected(name);
+        return true;
+    }
+    void disconnectMembers() { m_clients.clear(); }
+
+    chatkit::ChatClient &client(const QString &name) { return *m_clients.at(name); }
+    QString id(const QString &name) { return m_server.login(name).userId; }
+
+    // The member's own handle of the channel, watched.
+    chatkit::Channel *as(const QString &name, const QString &channelId, const QString &type = QStringLiteral("messaging")) {
+        chatkit::Channel *c = client(name).channel(type, channelId);
+        if (!c->state() || !c->state()->isWatched())
+            testing::syncWait(c->watch());
+        return c;
+    }
+    chatkit::Channel *as(const QString &name, chatkit::Channel *channel) { return as(name, channel->id(), channel->type()); }
+
+    // Sends a text (with custom data, when given) as the member; the message's id.
+    QString send(const QString &name, chatkit::Channel *channel, const QString &text, chatkit::Json extra = {}) {
+        chatkit::Message m = textMessage(text);
+        if (extra.is_object())
+            m.extraData = chatkit::CustomData(extra);
+        return testing::syncWait(as(name, channel)->sendMessage(m)).id;
+    }
+    QString send(const QString &name, const QString &channelId, const QString &text) {
+        return send(name, as(name, channelId), text);
+    }
+
+private:
+    std::map<QString, std::unique_ptr<chatkit::ChatClient>> m_clients;
+};
