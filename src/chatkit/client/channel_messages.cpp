@@ -244,7 +244,9 @@ QCoro::Task<Message> Channel::updateMessage(Message message) {
     ChannelState *s = state();
     if (const Message *known = s ? s->findMessage(message.id) : nullptr) {
         Message pending = *known;
+        // Shown at once as it will be stored: the new text and custom data.
         pending.setTextUtf8(message.textUtf8());
+        pending.extraData = message.extraData;
         pending.status = Message::Status::Updating;
         s->upsertMessage(pending);
     }

@@ -209,9 +209,15 @@ QCoro::Task<Message> MessageInputController::sendEdit(Channel *channel) {
     MessageDetails &details = updated.editDetails();
     details.quotedMessageId = m_quoted ? m_quoted->id : QString();
     details.quotedMessage = m_quoted ? std::make_shared<const Message>(*m_quoted) : nullptr;
-    cancelEdit();
     QPointer<MessageInputController> self(this);
-    const Message sent = co_await channel->updateMessage(std::move(updated));
+    QPointer<Channel> target(channel);
+    if (m_hook)
+        updated = co_await m_hook(std::move(updated));
+    if (!target)
+        throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
+    if (self)
+        cancelEdit();
+    const Message sent = co_await target->updateMessage(std::move(updated));
     if (self)
         emit messageSent(sent);
     co_return sent;

@@ -37,7 +37,7 @@ class MessageInputController : public QObject {
     Q_PROPERTY(int maxAttachments READ maxAttachments CONSTANT)
 
 public:
-    // Runs just before sending; returns the message to send (it may rewrite it, or wait
+    // Runs just before sending a message or an edit; returns the message to send (it may rewrite it, or wait
     // for something first). A failure cancels the send.
     using SendHook = std::function<QCoro::Task<Message>(Message)>;
 

@@ -1,74 +1,25 @@
 #include "channel_messages_model.h"
 
-#include "roles.h"
-
-#include <algorithm>
-
-namespace {
-constexpr qint64 kGroupingMs = 5 * 60 * 1000;
-}
+#include "message_text.h"
 
 ChannelMessagesModel::ChannelMessagesModel(chatkit::MessageListModel *source, QObject *parent)
-    : QAbstractListModel(parent), m_source(source) {
+    : QIdentityProxyModel(parent), m_source(source) {
     source->setParent(this);
-    m_sourceCount = source->rowCount();
-    using M = chatkit::MessageListModel;
-    // Source rows [first, last] among n rows are rows [n-1-last, n-1-first] here.
-    connect(source, &M::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int last) {
-        const int n = m_sourceCount + (last - first + 1);
-        beginInsertRows({}, n - 1 - last, n - 1 - first);
-    });
-    connect(source, &M::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        m_sourceCount = m_source->rowCount();
-        endInsertRows();
-        emit countChanged();
-        neighboursChanged(m_sourceCount - 1 - last, m_sourceCount - 1 - first);
-    });
-    connect(source, &M::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-        beginRemoveRows({}, m_sourceCount - 1 - last, m_sourceCount - 1 - first);
-    });
-    connect(source, &M::rowsRemoved, this, [this](const QModelIndex &, int first, int) {
-        m_sourceCount = m_source->rowCount();
-        endRemoveRows();
-        emit countChanged();
-        const int at = m_sourceCount - first;  // the row just older than the removed ones
-        neighboursChanged(at - 1, at);
-    });
-    connect(source, &M::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(source, &M::modelReset, this, [this] {
-        m_sourceCount = m_source->rowCount();
-        endResetModel();
-        emit countChanged();
-    });
-    connect(source, &M::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
-                const int n = m_source->rowCount();
-                emit dataChanged(index(n - 1 - bottomRight.row()), index(n - 1 - topLeft.row()), roles);
-            });
-}
-
-void ChannelMessagesModel::neighboursChanged(int first, int last) {
-    const int from = std::max(0, first - 1);
-    const int to = std::min(rowCount() - 1, last + 1);
-    if (from <= to)
-        emit dataChanged(index(from), index(to), {DayStartRole, GroupedRole});
+    source->setNewestFirst(true);
+    setSourceModel(source);
+    connect(source, &chatkit::MessageListModel::countChanged, this, &ChannelMessagesModel::countChanged);
 }
 
 void ChannelMessagesModel::setDecoration(MessageDecoration decoration) {
+    const bool highlightChanged = decoration.highlightText != m_decoration.highlightText;
     m_decoration = std::move(decoration);
+    // Bold is a font weight of the view (the BoldRole), not part of the text.
+    if (highlightChanged)
+        m_source->setTextFormatter(message_text::formatter(m_decoration.highlightText, {}));
     if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1),
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
                          {BoldRole, DimmedRole, AuthorLineRole, AuthorShadowedRole, OnlyVisibleToYouRole, OpenedRole,
                           HighlightedTextRole});
-}
-
-int ChannelMessagesModel::rowOf(const QString &messageId) const {
-    const int sourceRow = m_source->rowOf(messageId);
-    return sourceRow < 0 ? -1 : toSource(sourceRow);
-}
-
-const chatkit::Message *ChannelMessagesModel::messageAt(int row) const {
-    return row < 0 || row >= rowCount() ? nullptr : m_source->messageAt(toSource(row));
 }
 
 QString ChannelMessagesModel::messageIdAt(int row) const {
@@ -76,53 +27,30 @@ QString ChannelMessagesModel::messageIdAt(int row) const {
     return m ? m->id : QString();
 }
 
-int ChannelMessagesModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : m_source->rowCount();
-}
-
 QVariant ChannelMessagesModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (role < BoldRole)
+        return QIdentityProxyModel::data(index, role);
+    const chatkit::Message *m = index.isValid() ? messageAt(index.row()) : nullptr;
+    if (!m)
         return {};
-    if (role >= BoldRole) {
-        const chatkit::Message *m = messageAt(index.row());
-        if (!m)
-            return {};
-        if (role == DayStartRole || role == GroupedRole) {
-            const chatkit::Message *older = messageAt(index.row() + 1);
-            const QDate day = m->createdAtTime().toLocalTime().date();
-            if (role == DayStartRole)
-                return !older || older->createdAtTime().toLocalTime().date() != day;
-            return older && older->userId() == m->userId() && older->type != QLatin1String("system") &&
-                   older->createdAtTime().toLocalTime().date() == day && m->createdAt - older->createdAt < kGroupingMs * 1000;
-        }
-        return decorationData(*m, role);
-    }
-    return m_source->data(m_source->index(toSource(index.row())), role);
-}
-
-QVariant ChannelMessagesModel::decorationData(const chatkit::Message &m, int role) const {
     const MessageDecoration &d = m_decoration;
     switch (role) {
     case BoldRole:
-        return d.bolderMode && d.highlightText.isEmpty() && adminOnlyFilter(m, d.filter, d.members);
+        return d.bolderMode && d.highlightText.isEmpty() && adminOnlyFilter(*m, d.filter, d.members);
     case DimmedRole:
-        return d.mayModerate && isShadowedMessage(m);
+        return d.mayModerate && isShadowedMessage(*m);
     case AuthorLineRole:
-        return authorLine(m);
+        return authorLine(*m);
     case AuthorShadowedRole:
-        return isShadowedMessage(m);
+        return isShadowedMessage(*m);
     case OnlyVisibleToYouRole:
-        return m.isDeleted();
+        return m->isDeleted();
     case OpenedRole:
-        return !d.openedMessageId.isEmpty() && m.id == d.openedMessageId;
+        return !d.openedMessageId.isEmpty() && m->id == d.openedMessageId;
     case HighlightedTextRole:
         return d.highlightText;
-    case DisplayTextRole:
-        return m.text().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    case DayRole:
-        return m.createdAtTime().toLocalTime().date();
     case TimeRole:
-        return m.createdAtTime().toLocalTime().toString(QStringLiteral("hh:mm"));
+        return m->createdAtTime().toLocalTime().toString(QStringLiteral("hh:mm"));
     default:
         return {};
     }
@@ -131,12 +59,8 @@ QVariant ChannelMessagesModel::decorationData(const chatkit::Message &m, int rol
 QString ChannelMessagesModel::authorLine(const chatkit::Message &m) const {
     if (!m.user)
         return {};
-    QString line = m.user->displayName();
-    if (m_decoration.showsEmail) {
-        if (const auto email = m.user->extraData.text("email"))
-            line += QLatin1Char('<') + *email + QLatin1Char('>');
-    }
-    return line;
+    return message_text::authorLine(m.user->displayName(), m.user->extraData.text("email").value_or(QString()),
+                                    m_decoration.showsEmail);
 }
 
 QHash<int, QByteArray> ChannelMessagesModel::roleNames() const {
@@ -148,10 +72,6 @@ QHash<int, QByteArray> ChannelMessagesModel::roleNames() const {
                   {OnlyVisibleToYouRole, "onlyVisibleToYou"},
                   {OpenedRole, "opened"},
                   {HighlightedTextRole, "highlightText"},
-                  {DisplayTextRole, "displayText"},
-                  {DayStartRole, "dayStart"},
-                  {DayRole, "day"},
-                  {GroupedRole, "grouped"},
                   {TimeRole, "time"}});
     return names;
 }

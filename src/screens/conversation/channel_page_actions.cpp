@@ -3,6 +3,9 @@
 
 #include "channel_page_state.h"
 
+#include "message_text.h"
+#include "url_opener.h"
+
 #include "channel_page_args.h"
 #include "dialogs/dialogs.h"
 #include "l10n/app_localizations.h"
@@ -14,7 +17,6 @@
 #include "chatkit/core/error.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -179,18 +181,17 @@ void ChannelPageState::searchFor(const QString &text) {
 }
 
 void ChannelPageState::openLink(const QString &link) {
-    static const QString kHighlight = QStringLiteral("highlight:");
-    if (link.startsWith(kHighlight)) {
-        searchFor(QUrl::fromPercentEncoding(link.mid(kHighlight.size()).toUtf8()));
+    const QString term = message_text::highlightTerm(link);
+    if (!term.isEmpty()) {
+        searchFor(term);
         return;
     }
-    const QUrl url(link);
-    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                        QStringLiteral("rtsp"), QStringLiteral("mms"), QStringLiteral("mailto")};
-    if (url.isValid() && allowed.contains(url.scheme().toLower()))
-        QDesktopServices::openUrl(url);
-    else
-        qCWarning(lcChannelPage) << "link not opened (scheme not allowed):" << url.scheme();
+    if (!message_text::isOpenable(link)) {
+        qCWarning(lcChannelPage) << "link not opened (scheme not allowed):" << QUrl(link).scheme();
+        return;
+    }
+    if (!platform::UrlOpener::current().open(QUrl(link)))
+        showFailure(QStringLiteral("Cannot launch the url"));
 }
 
 void ChannelPageState::runSearch() {

@@ -28,6 +28,7 @@ ChannelPageState::ChannelPageState(QObject *parent)
     m_followEnd.setSingleShot(true);
     m_followEnd.setInterval(kFollowOpenedMs);
     connect(&m_followEnd, &QTimer::timeout, this, [this] { m_following = false; });
+    connect(m_input, &chatkit::MessageInputController::editingChanged, this, &ChannelPageState::editingChanged);
     m_input->setSendHook([self = QPointer<ChannelPageState>(this)](chatkit::Message message) -> QCoro::Task<chatkit::Message> {
         // No conditional expression here: g++ 12 destroys its temporaries twice in a coroutine.
         if (!self)
@@ -67,6 +68,8 @@ void ChannelPageState::begin() {
     auto *list = new chatkit::MessageListModel(state);
     list->setFilter([this](const chatkit::Message &m) { return accepts(m); });
     m_messages = new ChannelMessagesModel(list, this);
+    // What is written here is kept as this channel's draft, and its draft comes back.
+    m_input->setDraftTarget(client(), m_channel->cid());
 
     m_connections << connect(state, &chatkit::ChannelState::membersChanged, this, [this] {
         rebuildMembers();
@@ -309,8 +312,12 @@ bool ChannelPageState::sendPermissionMissing() const {
 chatkit::Message ChannelPageState::shadowedIfRestricted(chatkit::Message message) const {
     const auto permission = SessionPermission::fromString(m_channel ? m_channel->extraData().text(SessionPermission::key)
                                                                     : std::nullopt);
-    if (permission != SessionPermission::shadowed || siteAdmin())
+    if (permission != SessionPermission::shadowed || siteAdmin()) {
+        // An edit of a message sent while shadowed keeps its raw text in step.
+        if (message.extraData.contains("rawText"))
+            message.extraData.set("rawText", message.text().toStdString());
         return message;
+    }
     QString text = message.text();
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
@@ -330,22 +337,7 @@ QCoro::Task<> ChannelPageState::sendNow() {
     QPointer<ChannelPageState> self(this);
     QPointer<chatkit::Channel> channel = m_channel;
     try {
-        if (!m_editingId.isEmpty()) {
-            const chatkit::Message *original = findMessage(m_editingId);
-            if (!original) {
-                cancelEdit();
-                co_return;
-            }
-            chatkit::Message edited = shadowedIfRestricted(*original);
-            edited.setText(m_input->text());
-            if (!original->extraData.isEmpty() && edited.extraData == original->extraData &&
-                original->extraData.contains("rawText"))
-                edited.extraData.set("rawText", edited.text().toStdString());
-            cancelEdit();
-            co_await channel->updateMessage(edited);
-            co_return;
-        }
-        if (!m_input->canSend())
+        if (!m_input->isEditing() && !m_input->canSend())
             co_return;
         if (!m_mentioned.isEmpty())
             m_input->setMentionedUsers(m_mentioned);
@@ -412,35 +404,28 @@ QCoro::Task<> ChannelPageState::keystroke() {
 bool ChannelPageState::editLastOwnMessage() {
     if (!m_messages || !m_input->text().isEmpty())
         return false;
-    for (int row = 0; row < m_messages->rowCount(); ++row) {
-        const chatkit::Message *m = m_messages->messageAt(row);
-        if (m && m->userId() == currentUserId() && !m->isDeleted() && m->type != QLatin1String("system")) {
-            startEdit(m->id);
-            return true;
-        }
-    }
-    return false;
+    const QVariant last = m_messages->source()->lastEditableMessage();
+    if (!last.isValid())
+        return false;
+    startEdit(last.value<chatkit::Message>().id);
+    return true;
 }
 
 void ChannelPageState::startEdit(const QString &messageId) {
     const chatkit::Message *m = findMessage(messageId);
     if (!m || m->userId() != currentUserId())
         return;
-    m_editingId = messageId;
-    m_editingText = m->text();
-    const auto raw = m->extraData.text("rawText");
-    m_input->setText(raw.value_or(m->text()));
-    emit editingChanged();
+    m_input->startEdit(*m);
     emit focusComposer();
 }
 
 void ChannelPageState::cancelEdit() {
-    if (m_editingId.isEmpty())
-        return;
-    m_editingId.clear();
-    m_editingText.clear();
-    m_input->clear();
-    emit editingChanged();
+    m_input->cancelEdit();
+}
+
+QString ChannelPageState::editingText() const {
+    const chatkit::Message *m = m_input->isEditing() ? findMessage(m_input->editedMessageId()) : nullptr;
+    return m ? m->text() : QString();
 }
 
 void ChannelPageState::loadOlder() {

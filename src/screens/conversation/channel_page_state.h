@@ -99,7 +99,8 @@ public:
 
     // Sends what the composer holds (or saves the edit under way); the composer keeps the focus.
     Q_INVOKABLE void send();
-    // The message the channel would get now, after the send-time rules.
+    // The message the channel would get now (or the edit it would take), after the
+    // send-time rules.
     chatkit::Message shadowedIfRestricted(chatkit::Message message) const;
     Q_INVOKABLE void reply(const QString &messageId);
     Q_INVOKABLE void joinGroup();
@@ -108,8 +109,9 @@ public:
     Q_INVOKABLE bool editLastOwnMessage();
     Q_INVOKABLE void startEdit(const QString &messageId);
     Q_INVOKABLE void cancelEdit();
-    QString editingMessageId() const { return m_editingId; }
-    QString editingText() const { return m_editingText; }
+    QString editingMessageId() const { return m_input->editedMessageId(); }
+    // The text of the message under edit, as sent.
+    QString editingText() const;
     Q_INVOKABLE void retry(const QString &messageId);
     // A link in a message: the highlighted search term searches for it; web and mail
     // addresses open outside; other schemes (files, custom handlers) are refused.
@@ -201,8 +203,6 @@ private:
     QTimer m_followEnd;
     bool m_following = false;
 
-    QString m_editingId;
-    QString m_editingText;
     quint64 m_mentionGeneration = 0;
     QVariantList m_mentionCandidates;
     QList<chatkit::UserPtr> m_mentioned;

@@ -12,7 +12,8 @@ FocusScope {
     id: composer
 
     property var input            // chatkit MessageInputController
-    property string editingText   // non-empty while a message is edited
+    property string editingText   // the text of the message under edit, as sent
+    readonly property bool editing: input ? input.editing : false
     property var mentionCandidates: []
     property color fieldColor: Qt.rgba(0.5, 0.5, 0.5, 0.12)
     property alias field: area
@@ -51,7 +52,7 @@ FocusScope {
         RowLayout {
             id: quoteBar
             readonly property var quoted: composer.input ? composer.input.quotedMessage : undefined
-            visible: !!quoted || composer.editingText.length > 0
+            visible: !!quoted || composer.editing
             Layout.fillWidth: true
             Layout.leftMargin: 8
             spacing: 8
@@ -60,14 +61,14 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
-                    text: composer.editingText.length > 0 ? "Edit Message" : "Reply to Message"
+                    text: composer.editing ? "Edit Message" : "Reply to Message"
                     font.pixelSize: 12
                     font.bold: true
                     color: Material.accent
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: composer.editingText.length > 0 ? composer.editingText : (quoteBar.quoted ? quoteBar.quoted.text : "")
+                    text: composer.editing ? composer.editingText : (quoteBar.quoted ? quoteBar.quoted.text : "")
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 13
@@ -76,7 +77,7 @@ FocusScope {
             }
             ToolButton {
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/close.svg"
-                Accessible.name: composer.editingText.length > 0 ? "Cancel edit" : "Remove quote"
+                Accessible.name: composer.editing ? "Cancel edit" : "Remove quote"
                 onClicked: composer.cancelRequested()
             }
         }
@@ -134,10 +135,10 @@ FocusScope {
             RoundButton {
                 objectName: "sendButton"
                 enabled: area.text.trim().length > 0 || (composer.input && composer.input.canSend)
-                icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + (composer.editingText.length > 0 ? "check" : "send") + ".svg"
+                icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/" + (composer.editing ? "check" : "send") + ".svg"
                 icon.color: enabled ? Material.accent : (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                 flat: true
-                Accessible.name: composer.editingText.length > 0 ? "Save" : "Send"
+                Accessible.name: composer.editing ? "Save" : "Send"
                 onClicked: composer.sendRequested()
             }
         }

@@ -19,6 +19,8 @@ Item {
     property color othersMessageColor: "#F1F1F1"
     property color messageTextColor: Material.foreground
     property color authorColor: Material.accent
+    // One player per voice note address, kept while the list scrolls and reuses delegates.
+    readonly property VoicePlayerPool voicePlayers: VoicePlayerPool {}
     // Rows that arrived at the bottom while the reader was further up.
     property int newWhileAway: 0
 
@@ -61,6 +63,7 @@ Item {
         readonly property color messageTextColor: root.messageTextColor
         readonly property color pageColor: root.pageColor
         readonly property color authorColor: root.authorColor
+        readonly property VoicePlayerPool voicePlayers: root.voicePlayers
         function menuRequested(id, item) { root.menuRequested(id, item) }
         function linkActivated(link) { root.linkActivated(link) }
         function threadRequested(id) { root.threadRequested(id) }

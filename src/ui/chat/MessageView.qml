@@ -26,16 +26,17 @@ FocusScope {
     required property bool deleted
     required property bool pinned
     required property var reactionCounts
-    required property var status
+    required property string sendState
+    required property bool edited
     required property bool bold
     required property bool dimmed
     required property string authorLine
     required property bool authorShadowed
     required property bool onlyVisibleToYou
     required property bool opened
-    required property bool dayStart
+    required property bool startsDay
     required property date day
-    required property bool grouped
+    required property bool groupedWithPrevious
     required property string time
     required property var extraData
 
@@ -44,8 +45,10 @@ FocusScope {
     readonly property color ownColor: list ? list.ownMessageColor : "#DCEBFF"
     readonly property color othersColor: list ? list.othersMessageColor : "#F1F1F1"
     readonly property color textColor: list ? list.messageTextColor : "black"
-    readonly property bool failed: status === 4 || status === 5 || status === 6  // Failed, FailedUpdate, FailedDelete
-    readonly property bool sending: status === 1 || status === 2 || status === 3
+    readonly property bool failed: sendState === "failed"
+    readonly property bool sending: sendState === "sending"
+    // The page's pool of voice players, shared by every note of the list.
+    readonly property var voicePlayers: list ? list.voicePlayers : null
     readonly property bool system: type === "system" || type === "error"
 
     width: list ? list.width : 400
@@ -54,7 +57,7 @@ FocusScope {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: (authorLine.length > 0 ? authorLine + ": " : "") + (deleted ? "Message deleted" : text)
-    Accessible.description: [time, pinned ? "pinned" : "", failed ? "failed" : "", sending ? "sending" : "",
+    Accessible.description: [time, edited ? "edited" : "", pinned ? "pinned" : "", failed ? "failed" : "", sending ? "sending" : "",
                              replyCount > 0 ? replyCount + " replies" : ""].filter(s => s.length > 0).join(", ")
 
     function openMenu() { if (list) list.menuRequested(view.messageId, view) }
@@ -66,13 +69,13 @@ FocusScope {
         width: parent.width
 
         KorviDateDivider {
-            visible: view.dayStart
+            visible: view.startsDay
             width: parent.width
             height: visible ? implicitHeight : 0
             day: view.day
         }
 
-        Item { width: 1; height: view.grouped ? 2 : 8 }
+        Item { width: 1; height: view.groupedWithPrevious ? 2 : 8 }
 
         Label {
             visible: view.system
@@ -132,7 +135,7 @@ FocusScope {
                     spacing: 4
 
                     RowLayout {
-                        visible: !view.isOwn && !view.grouped && view.authorLine.length > 0
+                        visible: !view.isOwn && !view.groupedWithPrevious && view.authorLine.length > 0
                         spacing: 4
                         Icon {
                             visible: view.authorShadowed
@@ -189,7 +192,7 @@ FocusScope {
                         Layout.maximumWidth: view.bubbleMaxWidth - 24
                         visible: !view.deleted && view.text.length > 0
                         text: view.displayText
-                        textFormat: Text.StyledText
+                        textFormat: Text.RichText
                         wrapMode: Text.Wrap
                         font.pixelSize: 15
                         font.weight: view.bold ? 700 : Font.Normal
@@ -210,7 +213,8 @@ FocusScope {
                         model: view.deleted ? [] : view.attachments
                         delegate: Loader {
                             required property var modelData
-                            sourceComponent: modelData.type === "image" && (modelData.imageUrl || modelData.thumbUrl)
+                            sourceComponent: modelData.type === "voicenote" ? voiceAttachment
+                                           : modelData.type === "image" && (modelData.imageUrl || modelData.thumbUrl)
                                              ? imageAttachment : fileAttachment
                             property var attachment: modelData
                         }
@@ -240,6 +244,12 @@ FocusScope {
                         spacing: 6
                         Label {
                             text: view.time
+                            font.pixelSize: 11
+                            color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                        }
+                        Label {
+                            visible: view.edited
+                            text: "Edited"
                             font.pixelSize: 11
                             color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
                         }
@@ -298,6 +308,11 @@ FocusScope {
         }
     }
 
+    Component {
+        id: voiceAttachment
+        // Without an address yet (still uploading) it shows its loading marker.
+        AudioPlayerMessage { pool: view.voicePlayers; url: attachment.assetUrl || "" }
+    }
     Component {
         id: imageAttachment
         Image {

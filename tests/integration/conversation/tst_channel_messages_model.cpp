@@ -103,17 +103,17 @@ private slots:
         m_state->upsertMessage(message("t2", ann, m_day + 2 * kMinute));
         m_state->upsertMessage(message("t3", bob, m_day + 3 * kMinute));
         m_state->upsertMessage(message("t4", bob, m_day + 30 * kMinute));
-        QVERIFY(role("y1", ChannelMessagesModel::DayStartRole).toBool());
-        QVERIFY(role("t1", ChannelMessagesModel::DayStartRole).toBool());
-        QVERIFY(!role("t2", ChannelMessagesModel::DayStartRole).toBool());
-        QVERIFY(role("t2", ChannelMessagesModel::GroupedRole).toBool());
-        QVERIFY(!role("t3", ChannelMessagesModel::GroupedRole).toBool());   // another author
-        QVERIFY(!role("t4", ChannelMessagesModel::GroupedRole).toBool());   // too long after
+        QVERIFY(role("y1", chatkit::MessageListModel::StartsDayRole).toBool());
+        QVERIFY(role("t1", chatkit::MessageListModel::StartsDayRole).toBool());
+        QVERIFY(!role("t2", chatkit::MessageListModel::StartsDayRole).toBool());
+        QVERIFY(role("t2", chatkit::MessageListModel::GroupedWithPreviousRole).toBool());
+        QVERIFY(!role("t3", chatkit::MessageListModel::GroupedWithPreviousRole).toBool());   // another author
+        QVERIFY(!role("t4", chatkit::MessageListModel::GroupedWithPreviousRole).toBool());   // too long after
         // A message put between them: its newer neighbour is told.
         QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
         m_state->upsertMessage(message("t0", bob, m_day - 1 * kMinute));
-        QVERIFY(role("t0", ChannelMessagesModel::DayStartRole).toBool());
-        QVERIFY(!role("t1", ChannelMessagesModel::DayStartRole).toBool());
+        QVERIFY(role("t0", chatkit::MessageListModel::StartsDayRole).toBool());
+        QVERIFY(!role("t1", chatkit::MessageListModel::StartsDayRole).toBool());
         bool told = false;
         for (const auto &args : changed)
             told = told || (args.at(0).toModelIndex().row() <= m_model->rowOf("t1") &&
@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<bool>("shadowDimmed");
         QTest::addColumn<QString>("staffAuthorLine");
         QTest::newRow("bolder, ordinary reader") << true << "" << false << false << true << false << "sam";
-        QTest::newRow("bolder with a highlight") << true << "x" << false << false << false << false << "sam";
+        QTest::newRow("bolder with a highlight") << true << "lai" << false << false << false << false << "sam";
         QTest::newRow("normal, moderator") << false << "" << true << false << false << true << "sam";
         QTest::newRow("staff reader sees e-mail") << true << "" << true << true << true << true << "sam<sam@example.org>";
     }
@@ -157,6 +157,9 @@ private slots:
         QVERIFY(!role("plain", ChannelMessagesModel::DimmedRole).toBool());
         QVERIFY(role("shadow", ChannelMessagesModel::AuthorShadowedRole).toBool());
         QCOMPARE(role("staff", ChannelMessagesModel::AuthorLineRole).toString(), staffAuthorLine);
+        // The search term is marked in the display text, as a link that searches again.
+        const QString shown = role("plain", chatkit::MessageListModel::DisplayTextRole).toString();
+        QCOMPARE(shown.contains(QLatin1String("korvi-highlight:")), !highlight.isEmpty() && QStringLiteral("plain").contains(highlight));
     }
 };
 

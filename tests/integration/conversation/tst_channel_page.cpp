@@ -5,6 +5,12 @@
 
 #include "page_fixture.h"
 
+#include "message_text.h"
+#include "url_opener.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 #include "chatkit/client/chat_client.h"
 #include "chatkit/controllers/message_search_controller.h"
 
@@ -160,6 +166,17 @@ private slots:
             // The author sees it; dimmed only for one who may moderate.
             QTRY_VERIFY(v.page->messages()->rowOf(stored->id) >= 0);
             QCOMPARE(v.role(stored->id, ChannelMessagesModel::DimmedRole).toBool(), v.page->mayModerate());
+            // An edit stays shadowed, its raw text in step with the new text.
+            const QString id = stored->id;
+            page->startEdit(id);
+            QVERIFY(!page->editingMessageId().isEmpty());
+            page->input()->setText(QStringLiteral("hello again \n"));
+            page->send();
+            QTRY_VERIFY(moderator.state()->findMessage(id)->text() == QStringLiteral("hello again")
+                        && moderator.state()->findMessage(id)->status != chatkit::Message::Status::Updating);
+            const chatkit::Message *edited = moderator.state()->findMessage(id);
+            QCOMPARE(edited->extraData.text("rawText"), std::optional<QString>(QStringLiteral("hello again")));
+            QVERIFY(edited->extraData.boolean("fe_shadowed").value_or(false));
         } else {
             QVERIFY(!stored->extraData.contains("rawText"));
             QTRY_VERIFY(reader.state()->findMessage(stored->id));
@@ -283,6 +300,32 @@ private slots:
         page->send();
         QTRY_COMPARE(v.state()->findMessage(last)->text(), QStringLiteral("second"));
         QVERIFY(page->editingMessageId().isEmpty());
+    }
+
+    void linksSearchOpenOrAreRefused() {
+        chatkit::Channel *channel = group();
+        MemberView v = view("bob");
+        ChannelPageState *page = v.open(channel->id());
+        platform::RecordingUrlOpener opener;
+        platform::UrlOpener::setCurrent(&opener);
+        const auto restore = qScopeGuard([] { platform::UrlOpener::setCurrent(nullptr); });
+
+        // The highlighted term of a message's text, as the list shows it, searches again.
+        const QString shown = message_text::toRichText(QStringLiteral("see the meeting notes"), {QStringLiteral("meeting notes")});
+        const QRegularExpression href(QStringLiteral("href=\"(korvi-highlight:[^\"]*)\""));
+        const QRegularExpressionMatch link = href.match(shown);
+        QVERIFY(link.hasMatch());
+        page->openLink(link.captured(1));
+        QCOMPARE(page->searchText(), QStringLiteral("meeting notes"));
+
+        for (const char *refused : {"file:///etc/passwd", "javascript:alert(1)", "myapp://open"})
+            page->openLink(QLatin1String(refused));
+        QVERIFY(opener.opened.isEmpty());
+        page->openLink(QStringLiteral("https://example.org/a"));
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+        opener.result = false;
+        page->openLink(QStringLiteral("mailto:ann@example.org"));
+        QCOMPARE(v.dialogs->snackBars.value(0), QStringLiteral("Cannot launch the url"));
     }
 
 private:
