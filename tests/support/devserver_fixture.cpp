@@ -128,6 +128,26 @@ HttpResult DevServerFixture::postForm(const QString &path, const QList<QPair<QSt
     return send("POST", path, form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
 }
 
+nlohmann::ordered_json DevServerFixture::loggedRequests(const QString &path) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    const auto log = get(QStringLiteral("/_test/requests")).json();
+    if (!log.is_object() || !log.contains("requests"))
+        return out;
+    for (const auto &request : log["requests"])
+        if (path.isEmpty() || request["path"] == path.toStdString())
+            out.push_back(request);
+    return out;
+}
+
+void DevServerFixture::clearRequestLog() {
+    send("DELETE", QStringLiteral("/_test/requests"), {});
+}
+
+bool DevServerFixture::failChatCalls(const QString &pathPrefix, int count, int status) {
+    const nlohmann::ordered_json body{{"count", count}, {"status", status}, {"path_prefix", pathPrefix.toStdString()}};
+    return send("POST", QStringLiteral("/_test/chat/rest_failures"), QByteArray::fromStdString(body.dump())).status == 200;
+}
+
 nlohmann::ordered_json DevServerFixture::login(const QString &username) {
     const DemoUser user = demoUser(username);
     const HttpResult result = postForm(QStringLiteral("/api/v1/user/auth"),

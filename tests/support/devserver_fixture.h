@@ -49,6 +49,16 @@ public:
                     const QHash<QByteArray, QByteArray> &headers = {});
     HttpResult postForm(const QString &path, const QList<QPair<QString, QString>> &fields);
 
+    // The requests the server logged since the log was last cleared, oldest first, each as
+    // {"method", "path", "query", "body", ...}; only those to `path` when one is given.
+    nlohmann::ordered_json loggedRequests(const QString &path = {});
+    void clearRequestLog();
+
+    // The next `count` chat REST calls whose path starts with `pathPrefix` fail with this
+    // 5xx status; false when the server refused the request. Name the call as fully as
+    // the test allows: any call under the prefix takes the fault.
+    bool failChatCalls(const QString &pathPrefix, int count = 1, int status = 500);
+
     // Signs in a demo account on the account server and returns its record ("user").
     nlohmann::ordered_json login(const QString &username);
 

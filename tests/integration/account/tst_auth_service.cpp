@@ -127,9 +127,9 @@ class AuthServiceTest : public QObject {
 
     // The requests that the server received since the last call.
     Json takeRequests() {
-        const Json log = m_server.get(QStringLiteral("/_test/requests")).json();
-        m_server.send("DELETE", QStringLiteral("/_test/requests"), {});
-        return log.value("requests", Json::array());
+        const Json log = m_server.loggedRequests();
+        m_server.clearRequestLog();
+        return log;
     }
 
 private slots:

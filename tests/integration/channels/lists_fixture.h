@@ -8,7 +8,6 @@
 #include "app_routes.h"
 #include "navigator.h"
 #include "scope.h"
-#include "user.h"
 
 #include "chat/korvi_chat_client.h"
 #include "chatkit/client/channel.h"
@@ -30,32 +29,18 @@ inline std::unique_ptr<PageRoute> routesOrBare(const RouteSettings &settings) {
     return std::make_unique<PageRoute>(settings, QUrl());
 }
 
-class ListsFixture {
+class ListsFixture : public StartedFrame {
 public:
-    std::unique_ptr<Harness> h;
-    std::unique_ptr<TopFrame> frame;
+    static constexpr int kListLoadMs = 20000;
 
-    bool start(QString *error) {
-        h = std::make_unique<Harness>();
-        if (!h->start(error))
-            return false;
-        frame = std::make_unique<TopFrame>(*h);
-        return true;
-    }
     void stop() {
         m_members.clear();
-        frame.reset();
-        h.reset();
+        StartedFrame::stop();
     }
 
     SignedIn &signIn(const QString &username) {
         auto member = std::make_unique<SignedIn>();
-        const account::User user = account::User::fromJson(h->server.login(username));
-        member->client = h->makeChatClient(h->server.apiKey());
-        member->client->setParent(frame->owner.get());
-        chatkit::User chatUser;
-        chatUser.id = user.streamUserId();
-        QCoro::waitFor(member->client->connectUser(chatUser, user.chatToken.value_or(QString())));
+        member->client = h->connectedChatClient(username, frame->owner.get());
         Scope::Services services;
         services.chatClient = member->client;
         member->scope = new Scope(services, frame->scope, frame->owner.get());
@@ -63,6 +48,14 @@ public:
         member->mainPage = member->navigator->pushNamed(QStringLiteral("/channel_list_page"));
         m_members.push_back(std::move(member));
         return *m_members.back();
+    }
+
+    // Shows a list state (chats or public channels) on this route and waits until its
+    // first page is in.
+    template <class ListState>
+    [[nodiscard]] bool showLoaded(ListState &state, PageRoute *route) {
+        state.setRoute(route);
+        return QTest::qWaitFor([&] { return state.channels() && state.channels()->isLoaded(); }, kListLoadMs);
     }
 
     QString userId(const QString &username) {

@@ -48,10 +48,8 @@ class ChannelListsTest : public QObject {
     // Search requests the devserver received, each as its "payload" text.
     QStringList searchPayloads() {
         QStringList out;
-        const auto log = f.h->server.get(QStringLiteral("/_test/requests")).json();
-        for (const auto &request : log["requests"])
-            if (request["path"] == "/search")
-                out << QString::fromStdString(request["query"].value("payload", std::string()));
+        for (const auto &request : f.h->server.loggedRequests(QStringLiteral("/search")))
+            out << QString::fromStdString(request["query"].value("payload", std::string()));
         return out;
     }
 
@@ -73,8 +71,7 @@ private slots:
         QFETCH(bool, staff);
         SignedIn &me = f.signIn(username);
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, me.mainPage));
 
         if (staff) {
             // Staff see the service's order, customer-service channels wherever they fall.
@@ -113,9 +110,8 @@ private slots:
     void searchIsDebouncedAndBackEndsIt() {
         SignedIn &me = f.signIn(QStringLiteral("alice"));
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
-        f.h->server.send("DELETE", QStringLiteral("/_test/requests"), {});
+        QVERIFY(f.showLoaded(state, me.mainPage));
+        f.h->server.clearRequestLog();
 
         state.setSearchText(QStringLiteral("pic"));
         state.setSearchText(QStringLiteral("pick"));
@@ -152,8 +148,7 @@ private slots:
         HomePageState home;
         home.setRoute(f.frame->navigator->current());
         ChannelListState state;
-        state.setRoute(home.navigator()->current());
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, home.navigator()->current()));
         state.setSearchText(QStringLiteral("trail"));
         QVERIFY(home.back());  // the text goes, the page stays
         QCOMPARE(state.searchText(), QString());
@@ -164,13 +159,11 @@ private slots:
     void failedSearchShowsNoEarlierRows() {
         SignedIn &me = f.signIn(QStringLiteral("alice"));
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, me.mainPage));
         state.setSearchText(QStringLiteral("book"));
         QTRY_VERIFY_WITH_TIMEOUT(state.results()->count() > 0, kLoad);
 
-        f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                         R"({"count":1,"status":500,"path_prefix":"/search"})");
+        QVERIFY(f.h->server.failChatCalls(QStringLiteral("/search")));
         state.setSearchText(QStringLiteral("trail"));
         QTRY_COMPARE_WITH_TIMEOUT(state.results()->status(), PagedListModel::Status::Failed, kLoad);
         QCOMPARE(state.results()->count(), 0);
@@ -179,8 +172,7 @@ private slots:
     void resultInAnUnwatchedChannelOpensAfterTheWatch() {
         SignedIn &me = f.signIn(QStringLiteral("alice"));
         // The list fails, so no channel of the member is loaded.
-        f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                         R"({"count":1,"status":500,"path_prefix":"/channels"})");
+        QVERIFY(f.h->server.failChatCalls(QStringLiteral("/channels")));
         ChannelListState state;
         state.setRoute(me.mainPage);
         QTRY_COMPARE_WITH_TIMEOUT(state.channels()->status(), PagedListModel::Status::Failed, kLoad);
@@ -202,8 +194,7 @@ private slots:
     void rowTapOpensAWatchedChannel() {
         SignedIn &me = f.signIn(QStringLiteral("alice"));
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, me.mainPage));
         Channel *row = state.channels()->channelAt(1);
         state.openChannel(row);
         QCOMPARE(me.navigator->current()->name(), QStringLiteral("/channel_page"));
@@ -235,8 +226,7 @@ private slots:
         Channel *made = f.makeChannel(own ? me : bob, id, {me.id(), bob.id()});
         f.send(made, QStringLiteral("hello"));
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, me.mainPage));
         const QString cid = QStringLiteral("messaging:") + id;
         QTRY_VERIFY_WITH_TIMEOUT(state.channels()->indexOf(cid) >= 0, kLoad);
         Channel *channel = state.channels()->channelAt(state.channels()->indexOf(cid));
@@ -245,8 +235,7 @@ private slots:
         f.frame->dialogs->confirmAnswer = confirm;
         f.frame->dialogs->asked.clear();
         if (fail)
-            f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                             R"({"count":1,"status":500,"path_prefix":"/channels/messaging/to-delete"})");
+            QVERIFY(f.h->server.failChatCalls(QStringLiteral("/channels/messaging/to-delete")));
         QSignalSpy snack(f.frame->dialogs, &Dialogs::snackBarRequested);
         bool threw = false;
         const bool result = QCoro::waitFor(noting(state.doDeleteChannel(channel), &threw));
@@ -277,8 +266,7 @@ private slots:
         SignedIn &me = f.signIn(QStringLiteral("alice"));
         SignedIn &bob = f.signIn(QStringLiteral("bob"));
         ChannelListState state;
-        state.setRoute(me.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, me.mainPage));
         // A distinct one-to-one chat (id from its members) and a named group.
         Channel *direct = me.client->channel(QStringLiteral("messaging"), QString(),
                                              CustomData(Json{{"members", {me.id().toStdString(), bob.id().toStdString()}}}));
@@ -323,8 +311,7 @@ private slots:
     void staffSeePublicChannelsInServiceOrder() {
         SignedIn &admin = f.signIn(QStringLiteral("admin"));
         PublicChannelListState state;
-        state.setRoute(admin.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, admin.mainPage));
         const auto direct = QCoro::waitFor(admin.client->queryChannels(Json{{"public", {{"$eq", true}}}}));
         QCOMPARE(cidsOf(state.channels()->channels()), cidsOf(direct));
         QVERIFY(!state.helpChannel());
@@ -333,11 +320,9 @@ private slots:
 
     void failedStaffQueryIsTriedAgainOnTheNextChange() {
         SignedIn &carol = f.signIn(QStringLiteral("carol"));
-        f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                         R"({"count":1,"status":500,"path_prefix":"/users"})");
+        QVERIFY(f.h->server.failChatCalls(QStringLiteral("/users")));
         PublicChannelListState state;
-        state.setRoute(carol.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, carol.mainPage));
         QTRY_COMPARE_WITH_TIMEOUT(f.h->requestCount(QStringLiteral("GET"), QStringLiteral("/users")), 1, kLoad);
         QVERIFY(!state.helpChannel());
         QCoro::waitFor(state.channels()->doInitialLoad());  // pull to refresh
@@ -381,8 +366,7 @@ private slots:
         SignedIn &alice = f.signIn(QStringLiteral("alice"));
         SignedIn &admin = f.signIn(QStringLiteral("admin"));
         PublicChannelListState state;
-        state.setRoute(alice.mainPage);
-        QTRY_VERIFY_WITH_TIMEOUT(state.channels() && state.channels()->isLoaded(), kLoad);
+        QVERIFY(f.showLoaded(state, alice.mainPage));
         const QString general = QStringLiteral("messaging:general");
         QVERIFY(state.channels()->indexOf(general) >= 0);
         Channel *adminGeneral = admin.client->channel(QStringLiteral("messaging"), QStringLiteral("general"));

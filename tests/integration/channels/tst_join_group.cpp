@@ -103,8 +103,7 @@ private slots:
         SignedIn &carol = f.signIn(QStringLiteral("carol"));
         JoinGroupPageState state;
         state.setRoute(openJoin(carol, QStringLiteral("announcements")));
-        f.h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                         R"({"count":1,"status":500,"path_prefix":"/channels/messaging/announcements"})");
+        QVERIFY(f.h->server.failChatCalls(QStringLiteral("/channels/messaging/announcements")));
         QSignalSpy snack(f.frame->dialogs, &Dialogs::snackBarRequested);
         QVERIFY(!QCoro::waitFor(state.join()));
         QVERIFY(!state.busy());

@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -66,6 +67,13 @@ public:
         connect(*c, username);
         return c;
     }
+    // One that keeps its offline data in `store` (a run of the program with its cache).
+    std::unique_ptr<chatkit::ChatClient> connected(const QString &username, chatkit::PersistenceClient *store) {
+        auto c = client();
+        c->setPersistenceClient(store);
+        connect(*c, username);
+        return c;
+    }
     chatkit::OwnUser connect(chatkit::ChatClient &client, const QString &username) {
         const ChatLogin l = login(username);
         chatkit::User user;
@@ -87,14 +95,31 @@ public:
                     {{"user_id", userId.toStdString()}, {"code", code}, {"abort", abort}})["dropped"].get<int>();
     }
     void failRest(int count, const QString &pathPrefix, int status = 500) {
-        call("POST", QStringLiteral("/_test/chat/rest_failures"),
-             {{"count", count}, {"status", status}, {"path_prefix", pathPrefix.toStdString()}});
+        QVERIFY(m_server.failChatCalls(pathPrefix, count, status));
     }
     void clearFaults() { call("DELETE", QStringLiteral("/_test/chat/faults")); }
 
 private:
     DevServerFixture m_server;
     QHash<QString, ChatLogin> m_logins;
+};
+
+// The start most of the kit's tests share: the server running, alice, bob and carol signed
+// in (a, b, c) and a client of alice connected. A test's initTestCase calls startWithAlice().
+class ChatServerTest : public QObject {
+protected:
+    ChatServer server;
+    std::unique_ptr<chatkit::ChatClient> alice;
+    ChatLogin a, b, c;
+
+    // False with the reason when the server did not start.
+    bool startWithAlice(QString *error) {
+        if (!server.start(error))
+            return false;
+        std::tie(a, b, c) = server.trio();
+        alice = server.connected(QStringLiteral("alice"));
+        return true;
+    }
 };
 
 // The ids of a channel's loaded messages, oldest first.
@@ -118,6 +143,14 @@ inline QString uniqueId(const QString &prefix) {
            QLatin1Char('-') + QString::number(++n);
 }
 
+// This client's own handle of an existing messaging channel, watched.
+inline chatkit::Channel *watchedHandle(chatkit::ChatClient &client, const QString &channelId,
+                                       chatkit::ChannelQueryOptions options = {}) {
+    chatkit::Channel *channel = client.channel(QStringLiteral("messaging"), channelId);
+    testing::syncWait(channel->watch(std::move(options)));
+    return channel;
+}
+
 // A new messaging channel of these members (custom data "members") with the rest of its
 // custom data from `data`, watched by the client.
 inline chatkit::Channel *watchedChannel(chatkit::ChatClient &client, const QString &idPrefix, const QStringList &members,
@@ -130,3 +163,45 @@ inline chatkit::Channel *watchedChannel(chatkit::ChatClient &client, const QStri
     testing::syncWait(channel->watch());
     return channel;
 }
+
+// The start of tests that act as several members: the server, and demo members each on a
+// connected client of their own, by user name. A test's initTestCase calls connectMembers().
+class ChatMembersTest : public QObject {
+protected:
+    ChatServer m_server;
+
+    bool connectMembers(const QStringList &names, QString *error) {
+        if (!m_server.start(error))
+            return false;
+        for (const QString &name : names)
+            m_clients[name] = m_server.connected(name);
+        return true;
+    }
+    void disconnectMembers() { m_clients.clear(); }
+
+    chatkit::ChatClient &client(const QString &name) { return *m_clients.at(name); }
+    QString id(const QString &name) { return m_server.login(name).userId; }
+
+    // The member's own handle of the channel, watched.
+    chatkit::Channel *as(const QString &name, const QString &channelId, const QString &type = QStringLiteral("messaging")) {
+        chatkit::Channel *c = client(name).channel(type, channelId);
+        if (!c->state() || !c->state()->isWatched())
+            testing::syncWait(c->watch());
+        return c;
+    }
+    chatkit::Channel *as(const QString &name, chatkit::Channel *channel) { return as(name, channel->id(), channel->type()); }
+
+    // Sends a text (with custom data, when given) as the member; the message's id.
+    QString send(const QString &name, chatkit::Channel *channel, const QString &text, chatkit::Json extra = {}) {
+        chatkit::Message m = textMessage(text);
+        if (extra.is_object())
+            m.extraData = chatkit::CustomData(extra);
+        return testing::syncWait(as(name, channel)->sendMessage(m)).id;
+    }
+    QString send(const QString &name, const QString &channelId, const QString &text) {
+        return send(name, as(name, channelId), text);
+    }
+
+private:
+    std::map<QString, std::unique_ptr<chatkit::ChatClient>> m_clients;
+};

@@ -22,12 +22,9 @@ Attachment imageFile(const QByteArray &bytes, const QString &name = QStringLiter
 }
 }  // namespace
 
-class ClientTest : public QObject {
+class ClientTest : public ChatServerTest {
     Q_OBJECT
 
-    ChatServer server;
-    std::unique_ptr<ChatClient> alice;
-    ChatLogin a, b, c;
 
     Channel *newChannel(const QStringList &otherMembers) {
         return watchedChannel(*alice, QStringLiteral("it"), QStringList{a.userId} + otherMembers, Json{{"name", "Test"}});
@@ -36,9 +33,7 @@ class ClientTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        std::tie(a, b, c) = server.trio();
-        alice = server.connected(QStringLiteral("alice"));
+        QVERIFY2(startWithAlice(&error), qPrintable(error));
     }
 
     void connectSetsTheUserAtOnce() {

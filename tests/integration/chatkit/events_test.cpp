@@ -14,20 +14,15 @@
 using namespace chatkit;
 using testing::syncWait;
 
-class EventsTest : public QObject {
+class EventsTest : public ChatServerTest {
     Q_OBJECT
 
-    ChatServer server;
-    std::unique_ptr<ChatClient> alice;
     std::unique_ptr<ChatClient> bob;
-    ChatLogin a, b, c;
 
     // A channel of alice and bob, watched by both; returns alice's and bob's handles.
     std::pair<Channel *, Channel *> sharedChannel() {
         Channel *mine = watchedChannel(*alice, QStringLiteral("ev"), {a.userId, b.userId}, Json{{"name", "Pair"}});
-        Channel *theirs = bob->channel(QStringLiteral("messaging"), mine->id());
-        syncWait(theirs->watch());
-        return {mine, theirs};
+        return {mine, watchedHandle(*bob, mine->id())};
     }
 
     QStringList sendAll(Channel *channel, int count, const QString &label) {
@@ -40,9 +35,7 @@ class EventsTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        std::tie(a, b, c) = server.trio();
-        alice = server.connected(QStringLiteral("alice"));
+        QVERIFY2(startWithAlice(&error), qPrintable(error));
         bob = server.connected(QStringLiteral("bob"));
     }
     void init() { server.clearFaults(); }

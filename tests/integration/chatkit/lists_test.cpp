@@ -23,12 +23,9 @@ QStringList order(const ChannelListController &list) {
 }
 }  // namespace
 
-class ListsTest : public QObject {
+class ListsTest : public ChatServerTest {
     Q_OBJECT
 
-    ChatServer server;
-    std::unique_ptr<ChatClient> alice;
-    ChatLogin a, b, c;
 
     Channel *make(ChatClient &client, const QString &suite, const QStringList &members) {
         return watchedChannel(client, QStringLiteral("list"), members, Json{{"suite", suite.toStdString()}});
@@ -37,9 +34,7 @@ class ListsTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        std::tie(a, b, c) = server.trio();
-        alice = server.connected(QStringLiteral("alice"));
+        QVERIFY2(startWithAlice(&error), qPrintable(error));
     }
     void init() { server.clearFaults(); }
 
@@ -135,9 +130,7 @@ private slots:
         const Json filter = {{"suite", suite.toStdString()}};
         {
             SqlitePersistenceClient store(dir.path());
-            auto first = server.client();
-            first->setPersistenceClient(&store);
-            server.connect(*first, QStringLiteral("alice"));
+            auto first = server.connected(QStringLiteral("alice"), &store);
             ChannelListController list(first.get(), filter);
             syncWait(list.doInitialLoad());
             QCOMPARE(list.count(), 3);
@@ -145,9 +138,7 @@ private slots:
             QVERIFY(!store.isConnected());
         }
         SqlitePersistenceClient store(dir.path());
-        auto next = server.client();
-        next->setPersistenceClient(&store);
-        server.connect(*next, QStringLiteral("alice"));
+        auto next = server.connected(QStringLiteral("alice"), &store);
         server.failRest(1, QStringLiteral("/channels"));  // the service does not answer the list
         ChannelListController list(next.get(), filter);
         QVERIFY_THROWS_EXCEPTION(ChatError, syncWait(list.doInitialLoad()));
@@ -166,20 +157,15 @@ private slots:
         QString pendingId;
         {
             SqlitePersistenceClient store(dir.path());
-            auto first = server.client();
-            first->setPersistenceClient(&store);
-            server.connect(*first, QStringLiteral("alice"));
-            Channel *mine = first->channel(QStringLiteral("messaging"), channel->id());
-            syncWait(mine->watch());
+            auto first = server.connected(QStringLiteral("alice"), &store);
+            Channel *mine = watchedHandle(*first, channel->id());
             server.failRest(1, QStringLiteral("/channels/messaging/%1/message").arg(channel->id()), 503);
             QVERIFY_THROWS_EXCEPTION(ChatError, syncWait(mine->sendMessage(textMessage(QStringLiteral("later")))));
             pendingId = mine->state()->lastMessage()->id;
             syncWait(first->disconnectUser());
         }
         SqlitePersistenceClient store(dir.path());
-        auto next = server.client();
-        next->setPersistenceClient(&store);
-        server.connect(*next, QStringLiteral("alice"));  // sends what waited
+        auto next = server.connected(QStringLiteral("alice"), &store);  // sends what waited
         auto bob = server.connected(QStringLiteral("bob"));
         Channel *theirs = bob->channel(QStringLiteral("messaging"), channel->id());
         QTRY_VERIFY_WITH_TIMEOUT((syncWait(theirs->query(ChannelQueryOptions{})), theirs->state()->messages().contains(pendingId)), 10000);

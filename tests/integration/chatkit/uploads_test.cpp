@@ -27,12 +27,8 @@ QList<Attachment::UploadState> states(const Message &m) {
 }
 }  // namespace
 
-class UploadsTest : public QObject {
+class UploadsTest : public ChatServerTest {
     Q_OBJECT
-
-    ChatServer server;
-    std::unique_ptr<ChatClient> alice;
-    ChatLogin a;
 
     Channel *newChannel() {
         return watchedChannel(*alice, QStringLiteral("up"), QStringList{a.userId}, Json{{"name", "Uploads"}});
@@ -41,9 +37,7 @@ class UploadsTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        a = server.login(QStringLiteral("alice"));
-        alice = server.connected(QStringLiteral("alice"));
+        QVERIFY2(startWithAlice(&error), qPrintable(error));
     }
 
     void aFailedAttachmentLeavesTheOthersToFinish() {

@@ -27,12 +27,9 @@ ChannelQueryOptions newest(int limit) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public ChatServerTest {
     Q_OBJECT
 
-    ChatServer server;
-    std::unique_ptr<ChatClient> alice;
-    ChatLogin a, b, c;
     QString bigId;        // a channel of 10,000 messages
     QStringList bigIds;   // its messages, oldest first
 
@@ -45,19 +42,10 @@ class WindowTest : public QObject {
         return out;
     }
 
-    // A fresh handle of `channelId` for a new client of alice, watching the newest `limit`.
-    Channel *opened(ChatClient &client, const QString &channelId, int limit) {
-        Channel *channel = client.channel(QStringLiteral("messaging"), channelId);
-        syncWait(channel->watch(newest(limit)));
-        return channel;
-    }
-
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        std::tie(a, b, c) = server.trio();
-        alice = server.connected(QStringLiteral("alice"));
+        QVERIFY2(startWithAlice(&error), qPrintable(error));
         bigId = watchedChannel(*alice, QStringLiteral("big"), {a.userId, b.userId})->id();
         bigIds = seed(bigId, 10000);
         QCOMPARE(bigIds.size(), 10000);
@@ -69,7 +57,7 @@ private slots:
         const QString id = watchedChannel(*alice, QStringLiteral("pages"), {a.userId, b.userId})->id();
         const QStringList seeded = seed(id, 100);
         auto client = server.connected(QStringLiteral("alice"));
-        Channel *channel = opened(*client, id, 30);
+        Channel *channel = watchedHandle(*client, id, newest(30));
         ChannelState *state = channel->state();
         QCOMPARE(messageIds(state), seeded.mid(70));
         QVERIFY(state->hasOlderMessages());
@@ -105,7 +93,7 @@ private slots:
     // waits outside the window until the newest are reached.
     void jumpToAnOldMessageAndBack() {
         auto client = server.connected(QStringLiteral("alice"));
-        Channel *channel = opened(*client, bigId, 30);
+        Channel *channel = watchedHandle(*client, bigId, newest(30));
         ChannelState *state = channel->state();
         MessageListModel model(state);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -120,7 +108,7 @@ private slots:
 
         // Another member writes: it stays out of the window, but is the channel's last.
         auto bob = server.connected(QStringLiteral("bob"));
-        Channel *theirs = opened(*bob, bigId, 1);
+        Channel *theirs = watchedHandle(*bob, bigId, newest(1));
         const QString fresh = syncWait(theirs->sendMessage(textMessage(QStringLiteral("while you read")))).id;
         QTRY_COMPARE(state->lastMessage()->id, fresh);
         QVERIFY(!state->messages().contains(fresh));
@@ -145,7 +133,7 @@ private slots:
     // Neighbour roles: day starts and grouping follow inserts.
     void dayAndGroupRoles() {
         auto client = server.connected(QStringLiteral("alice"));
-        Channel *channel = opened(*client, bigId, 300);
+        Channel *channel = watchedHandle(*client, bigId, newest(300));
         MessageListModel model(channel->state());
         int days = 0;
         int grouped = 0;
@@ -176,9 +164,7 @@ private slots:
         const Message quoted = syncWait(first->sendMessage(textMessage(QStringLiteral("quote me"))));
         {
             SqlitePersistenceClient store(dir.path());
-            auto client = server.client();
-            client->setPersistenceClient(&store);
-            server.connect(*client, QStringLiteral("alice"));
+            auto client = server.connected(QStringLiteral("alice"), &store);
             MessageInputController composer;
             composer.setDraftTarget(client.get(), first->cid());
             composer.setText(QStringLiteral("half written"));
@@ -194,9 +180,7 @@ private slots:
             syncWait(client->disconnectUser());
         }
         SqlitePersistenceClient store(dir.path());
-        auto client = server.client();
-        client->setPersistenceClient(&store);
-        server.connect(*client, QStringLiteral("alice"));
+        auto client = server.connected(QStringLiteral("alice"), &store);
         MessageInputController composer;
         composer.setDraftTarget(client.get(), first->cid());
         QCOMPARE(composer.text(), QStringLiteral("half written"));
@@ -206,8 +190,7 @@ private slots:
         QCOMPARE(composer.text(), QStringLiteral("other channel"));
 
         // Sending ends a draft; signing out forgets them all.
-        Channel *mine = client->channel(QStringLiteral("messaging"), second->id());
-        syncWait(mine->watch());
+        Channel *mine = watchedHandle(*client, second->id());
         syncWait(composer.send(mine));
         QVERIFY(!client->drafts()->draft(second->cid()));
         syncWait(client->forgetDrafts());
@@ -242,7 +225,7 @@ private slots:
         QVERIFY(model.data(model.index(model.rowOf(sent.id)), MessageListModel::EditedRole).toBool());
         QCOMPARE(model.lastEditableMessage().value<Message>().id, sent.id);
         auto bob = server.connected(QStringLiteral("bob"));
-        syncWait(opened(*bob, channel->id(), 30)->sendMessage(textMessage(QStringLiteral("not yours"))));
+        syncWait(watchedHandle(*bob, channel->id(), newest(30))->sendMessage(textMessage(QStringLiteral("not yours"))));
         QTRY_COMPARE(model.rowCount(), 2);
         QCOMPARE(model.lastEditableMessage().value<Message>().id, sent.id);  // bob's is not alice's to edit
     }
@@ -264,7 +247,7 @@ private slots:
         QCOMPARE(model.data(model.index(0), MessageListModel::SendStateRole).toString(), QStringLiteral("sent"));
 
         auto bob = server.connected(QStringLiteral("bob"));
-        Channel *theirs = opened(*bob, channel->id(), 30);
+        Channel *theirs = watchedHandle(*bob, channel->id(), newest(30));
         QCOMPARE(messageIds(theirs->state()), QStringList{id});
 
         // A failed one can also be dropped: it never reached the service.
@@ -285,7 +268,7 @@ private slots:
         note.attachments = {a};
         const Message sent = syncWait(channel->sendMessage(note));
         auto bob = server.connected(QStringLiteral("bob"));
-        Channel *theirs = opened(*bob, channel->id(), 30);
+        Channel *theirs = watchedHandle(*bob, channel->id(), newest(30));
         MessageListModel model(theirs->state());
         auto assetUrl = [&] {
             const QVariantList list = model.data(model.index(0), MessageListModel::AttachmentsRole).toList();

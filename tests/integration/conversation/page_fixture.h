@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 
 #include <deque>
-#include <map>
 
 class ScriptedConfirmations : public Dialogs {
 public:

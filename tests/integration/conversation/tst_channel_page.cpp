@@ -19,13 +19,9 @@
 using Mode = ChannelPageState::MessageDisplayMode;
 using Case = ChannelPageState::ComposerCase;
 
-class ChannelPageTest : public QObject {
+class ChannelPageTest : public ChatMembersTest {
     Q_OBJECT
-    ChatServer m_server;
-    std::map<QString, std::unique_ptr<chatkit::ChatClient>> m_clients;
 
-    chatkit::ChatClient &client(const QString &name) { return *m_clients.at(name); }
-    QString id(const QString &name) { return m_server.login(name).userId; }
     MemberView view(const QString &name) { return MemberView(&client(name)); }
 
     // A group that carol (an ordinary user) owns, with alice, bob and the administrator.
@@ -33,27 +29,13 @@ class ChannelPageTest : public QObject {
         return watchedChannel(client(QStringLiteral("carol")), QStringLiteral("page"),
                               {id("carol"), id("alice"), id("bob"), id("admin")}, std::move(data));
     }
-    chatkit::Channel *as(const QString &name, chatkit::Channel *channel) {
-        chatkit::Channel *c = client(name).channel(channel->type(), channel->id());
-        if (!c->state() || !c->state()->isWatched())
-            testing::syncWait(c->watch());
-        return c;
-    }
-    QString send(const QString &name, chatkit::Channel *channel, const QString &text, chatkit::Json extra = {}) {
-        chatkit::Message m = textMessage(text);
-        if (extra.is_object())
-            m.extraData = chatkit::CustomData(extra);
-        return testing::syncWait(as(name, channel)->sendMessage(m)).id;
-    }
 
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        for (const char *name : {"admin", "alice", "bob", "carol", "dave"})
-            m_clients[QLatin1String(name)] = m_server.connected(QLatin1String(name));
+        QVERIFY2(connectMembers({"admin", "alice", "bob", "carol", "dave"}, &error), qPrintable(error));
     }
-    void cleanupTestCase() { m_clients.clear(); }
+    void cleanupTestCase() { disconnectMembers(); }
 
     void filtersByReaderAndMode_data() {
         QTest::addColumn<QString>("reader");
@@ -252,7 +234,7 @@ private slots:
         send("bob", channel, "unrelated");
         MemberView v = view("bob");
         ChannelPageState *page = v.open(channel->id());
-        m_server.fixture().send("DELETE", QStringLiteral("/_test/requests"), {});
+        m_server.fixture().clearRequestLog();
 
         QSignalSpy searching(page, &ChannelPageState::isSearchingChanged);
         page->setSearchText(QStringLiteral("meet"));
@@ -350,10 +332,8 @@ private:
     // The payloads of the search requests, in order.
     QList<nlohmann::ordered_json> searchRequests() {
         QList<nlohmann::ordered_json> payloads;
-        const nlohmann::ordered_json log = m_server.fixture().get(QStringLiteral("/_test/requests")).json();
-        for (const auto &r : log["requests"])
-            if (r["path"] == "/search")
-                payloads << nlohmann::ordered_json::parse(r["query"]["payload"].get<std::string>());
+        for (const auto &r : m_server.fixture().loggedRequests(QStringLiteral("/search")))
+            payloads << nlohmann::ordered_json::parse(r["query"]["payload"].get<std::string>());
         return payloads;
     }
 };

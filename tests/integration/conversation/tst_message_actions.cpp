@@ -9,24 +9,11 @@
 
 #include <QTest>
 
-class MessageActionsTest : public QObject {
+class MessageActionsTest : public ChatMembersTest {
     Q_OBJECT
-    ChatServer m_server;
-    std::map<QString, std::unique_ptr<chatkit::ChatClient>> m_clients;
     chatkit::Channel *m_channel = nullptr;
     QMap<QString, QString> m_messages;  // author -> a message of theirs
 
-    chatkit::ChatClient &client(const QString &name) { return *m_clients.at(name); }
-    QString id(const QString &name) { return m_server.login(name).userId; }
-    chatkit::Channel *as(const QString &name, const QString &channelId) {
-        chatkit::Channel *c = client(name).channel(QStringLiteral("messaging"), channelId);
-        if (!c->state() || !c->state()->isWatched())
-            testing::syncWait(c->watch());
-        return c;
-    }
-    QString send(const QString &name, const QString &channelId, const QString &text) {
-        return testing::syncWait(as(name, channelId)->sendMessage(textMessage(text))).id;
-    }
     bool memberFlag(const QString &channelId, const QString &name, bool shadow) {
         chatkit::Channel *c = as("carol", channelId);
         testing::syncWait(c->query({}));
@@ -37,15 +24,13 @@ class MessageActionsTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        for (const char *name : {"admin", "alice", "bob", "carol"})
-            m_clients[QLatin1String(name)] = m_server.connected(QLatin1String(name));
+        QVERIFY2(connectMembers({"admin", "alice", "bob", "carol"}, &error), qPrintable(error));
         // carol (an ordinary user) owns the group: she manages it without being staff.
         m_channel = watchedChannel(client("carol"), QStringLiteral("actions"), {id("carol"), id("alice"), id("bob"), id("admin")});
         for (const char *name : {"admin", "alice", "bob", "carol"})
             m_messages[QLatin1String(name)] = send(QLatin1String(name), m_channel->id(), QStringLiteral("hello from %1").arg(name));
     }
-    void cleanupTestCase() { m_clients.clear(); }
+    void cleanupTestCase() { disconnectMembers(); }
 
     void offeredActions_data() {
         QTest::addColumn<QString>("reader");

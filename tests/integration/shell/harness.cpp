@@ -1,6 +1,7 @@
 #include "harness.h"
 
-#include "app_config.h"
+#include "devserver_sign_in.h"
+
 #include "app_localizations.h"
 #include "app_routes.h"
 #include "navigator.h"
@@ -26,11 +27,7 @@ Harness::~Harness() {
 bool Harness::start(QString *error) {
     if (!server.start(error))
         return false;
-    AppConfig config;
-    config.accountServer = server.baseUrl();
-    config.chatUrl = server.baseUrl();
-    config.feedUrl = server.baseUrl() + QStringLiteral("/api/");
-    config.streamApiKey = server.apiKey();
+    AppConfig config = devServerConfig(server);
     config.sentryDsn = server.sentryDsn();
     AppConfig::setCurrent(config);
     reporter = std::make_unique<platform::ErrorReporter>(platform::ReporterOptions{
@@ -41,14 +38,7 @@ bool Harness::start(QString *error) {
 }
 
 void Harness::storeSignIn(const QString &username, const std::function<void(nlohmann::ordered_json &)> &edit) {
-    nlohmann::ordered_json record = server.login(username);
-    if (edit)
-        edit(record);
-    const account::User user = account::User::fromJson(record);
-    QCoro::waitFor(store.write(QStringLiteral("user"), user.toJsonString()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_API_KEY"), server.apiKey()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
+    ::storeSignIn(server, store, username, edit);
 }
 
 nlohmann::ordered_json Harness::errorEvents() {
@@ -57,10 +47,8 @@ nlohmann::ordered_json Harness::errorEvents() {
 
 int Harness::requestCount(const QString &method, const QString &path) {
     int count = 0;
-    const auto log = server.get(QStringLiteral("/_test/requests")).json();
-    for (const auto &request : log["requests"])
-        if (request["method"] == method.toStdString() && request["path"] == path.toStdString())
-            ++count;
+    for (const auto &request : server.loggedRequests(path))
+        count += request["method"] == method.toStdString() ? 1 : 0;
     return count;
 }
 
@@ -76,6 +64,16 @@ QCoro::Task<std::optional<QString>> GatedSecureStore::read(QString key) {
 
 KorviChatClient *Harness::makeChatClient(const QString &apiKey) {
     return new KorviChatClient(apiKey, chatkit::LogLevel::Severe, std::chrono::seconds(15), std::chrono::seconds(15));
+}
+
+KorviChatClient *Harness::connectedChatClient(const QString &username, QObject *parent) {
+    const account::User user = account::User::fromJson(server.login(username));
+    KorviChatClient *client = makeChatClient(server.apiKey());
+    client->setParent(parent);
+    chatkit::User chatUser;
+    chatUser.id = user.streamUserId();
+    QCoro::waitFor(client->connectUser(chatUser, user.chatToken.value_or(QString())));
+    return client;
 }
 
 KorviFeedClient *Harness::makeFeedClient(const QString &apiKey) {
@@ -102,3 +100,16 @@ TopFrame::TopFrame(Harness &harness) : owner(std::make_unique<QObject>()) {
 }
 
 TopFrame::~TopFrame() = default;
+
+bool StartedFrame::start(QString *error) {
+    h = std::make_unique<Harness>();
+    if (!h->start(error))
+        return false;
+    frame = std::make_unique<TopFrame>(*h);
+    return true;
+}
+
+void StartedFrame::stop() {
+    frame.reset();
+    h.reset();
+}

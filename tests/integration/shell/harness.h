@@ -78,6 +78,8 @@ public:
     int chatConnections(const QString &userId);
 
     KorviChatClient *makeChatClient(const QString &apiKey);
+    // A chat client of the demo member, signed in on the account server and connected.
+    KorviChatClient *connectedChatClient(const QString &username, QObject *parent);
     KorviFeedClient *makeFeedClient(const QString &apiKey);
 };
 
@@ -91,4 +93,15 @@ struct TopFrame {
     ScriptedDialogs *dialogs = nullptr;
     Scope *scope = nullptr;
     std::unique_ptr<Navigator> navigator;  // goes first, while the scope still stands
+};
+
+// The harness started, with its top frame: the start of most shell and screen tests.
+struct StartedFrame {
+    std::unique_ptr<Harness> h;
+    std::unique_ptr<TopFrame> frame;
+
+    // False with the reason when the devserver did not start.
+    bool start(QString *error);
+    // The frame goes first, while the harness it uses still stands.
+    void stop();
 };

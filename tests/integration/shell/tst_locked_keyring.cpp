@@ -33,22 +33,16 @@ QString lockLoginCollection() {
 
 class LockedKeyringTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<Harness> m_h;
-    std::unique_ptr<TopFrame> m_frame;
+    StartedFrame m_f;
 
 private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs the private session bus of tests/support/with-private-keyring");
-        m_h = std::make_unique<Harness>();
         QString error;
-        QVERIFY2(m_h->start(&error), qPrintable(error));
-        m_frame = std::make_unique<TopFrame>(*m_h);
+        QVERIFY2(m_f.start(&error), qPrintable(error));
     }
-    void cleanupTestCase() {
-        m_frame.reset();
-        m_h.reset();
-    }
+    void cleanupTestCase() { m_f.stop(); }
 
     void signInGoesOnInMemory() {
         QObject owner;
@@ -62,22 +56,22 @@ private slots:
 
         Scope::Services services;
         services.secureStore = store;
-        Scope *scope = new Scope(services, m_frame->scope, m_frame->owner.get());
-        m_frame->navigator->pushNamed(QStringLiteral("/login_page"));
+        Scope *scope = new Scope(services, m_f.frame->scope, m_f.frame->owner.get());
+        m_f.frame->navigator->pushNamed(QStringLiteral("/login_page"));
         LoginPageState page;
         page.setScope(scope);
         page.setUsername(QStringLiteral("alice"));
-        page.setPassword(m_h->server.demoUser(QStringLiteral("alice")).password);
-        const auto eventsBefore = m_h->errorEvents().size();
+        page.setPassword(m_f.h->server.demoUser(QStringLiteral("alice")).password);
+        const auto eventsBefore = m_f.h->errorEvents().size();
         QCoro::waitFor(page.doLogin());
 
         QCOMPARE(page.errorText(), QString());
-        QCOMPARE(m_frame->navigator->current()->name(), QStringLiteral("/home"));
+        QCOMPARE(m_f.frame->navigator->current()->name(), QStringLiteral("/home"));
         QVERIFY(store->isEphemeral());
         QCOMPARE(fellBack.count(), 1);
         QVERIFY(QCoro::waitFor(store->read(QStringLiteral("user"))).value_or(QString()).contains(QStringLiteral("\"fT\"")));
         QTRY_VERIFY(QCoro::waitFor(store->read(QStringLiteral("STREAM_TOKEN"))).has_value());
-        QCOMPARE(m_h->errorEvents().size(), eventsBefore);  // a keyring failure is no error of the login
+        QCOMPARE(m_f.h->errorEvents().size(), eventsBefore);  // a keyring failure is no error of the login
     }
 };
 

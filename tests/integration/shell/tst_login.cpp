@@ -22,13 +22,12 @@
 
 class LoginTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<Harness> m_h;
-    std::unique_ptr<TopFrame> m_frame;
+    StartedFrame m_f;
 
     LoginPageState *loginPage() {
-        m_frame->navigator->pushNamed(QStringLiteral("/login_page"));
-        auto *state = new LoginPageState(m_frame->owner.get());
-        state->setRoute(m_frame->navigator->current());
+        m_f.frame->navigator->pushNamed(QStringLiteral("/login_page"));
+        auto *state = new LoginPageState(m_f.frame->owner.get());
+        state->setRoute(m_f.frame->navigator->current());
         return state;
     }
 
@@ -37,25 +36,20 @@ class LoginTest : public QObject {
         Scope::Services homeServices;
         homeServices.chatClient = args.chatClient;
         homeServices.feedClient = args.feedClient;
-        Scope home(homeServices, m_frame->scope);
+        Scope home(homeServices, m_f.frame->scope);
         UserCenterState menu;
         menu.setScope(&home);
         QCoro::waitFor(menu.doSignOut());
     }
 
-    QString topRoute() const { return m_frame->navigator->current() ? m_frame->navigator->current()->name() : QString(); }
+    QString topRoute() const { return m_f.frame->navigator->current() ? m_f.frame->navigator->current()->name() : QString(); }
 
 private slots:
     void init() {
-        m_h = std::make_unique<Harness>();
         QString error;
-        QVERIFY2(m_h->start(&error), qPrintable(error));
-        m_frame = std::make_unique<TopFrame>(*m_h);
+        QVERIFY2(m_f.start(&error), qPrintable(error));
     }
-    void cleanup() {
-        m_frame.reset();
-        m_h.reset();
-    }
+    void cleanup() { m_f.stop(); }
 
     void refusedLoginsShowTheReasonInUpperCase_data() {
         QTest::addColumn<QString>("username");
@@ -72,17 +66,17 @@ private slots:
         LoginPageState *page = loginPage();
         page->setUsername(username);
         // An empty password here stands for "alice's own password".
-        page->setPassword(password.isEmpty() ? m_h->server.demoUser(QStringLiteral("alice")).password : password);
-        const auto before = m_h->errorEvents().size();
+        page->setPassword(password.isEmpty() ? m_f.h->server.demoUser(QStringLiteral("alice")).password : password);
+        const auto before = m_f.h->errorEvents().size();
         QCoro::waitFor(page->doLogin());
         QCOMPARE(page->errorText(), expected);
         QVERIFY(!page->busy());
-        QVERIFY(!m_frame->dialogs->progressVisible());
-        QCOMPARE(m_frame->dialogs->progressShows, 1);
-        QVERIFY(!m_h->store.entries().contains(QStringLiteral("user")));
+        QVERIFY(!m_f.frame->dialogs->progressVisible());
+        QCOMPARE(m_f.frame->dialogs->progressShows, 1);
+        QVERIFY(!m_f.h->store.entries().contains(QStringLiteral("user")));
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
-        QTRY_VERIFY(m_h->errorEvents().size() > before);
-        QCOMPARE(m_h->lastErrorPage(), QStringLiteral("login"));
+        QTRY_VERIFY(m_f.h->errorEvents().size() > before);
+        QCOMPARE(m_f.h->lastErrorPage(), QStringLiteral("login"));
     }
 
     void emptyPasswordSendsNothing() {
@@ -90,7 +84,7 @@ private slots:
         page->setUsername(QStringLiteral("alice"));
         QCoro::waitFor(page->doLogin());
         QCOMPARE(page->errorText(), QStringLiteral("PLEASE ENTER THE USER TOKEN"));
-        QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/auth")), 0);
+        QCOMPARE(m_f.h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/auth")), 0);
         page->setPassword(QStringLiteral("x"));  // typing clears the error
         QCOMPARE(page->errorText(), QString());
     }
@@ -107,35 +101,35 @@ private slots:
     }
 
     void deletedAccountIsRefused() {
-        const auto record = m_h->server.login(QStringLiteral("carol"));
-        account::AuthService auth(m_h->server.baseUrl());
+        const auto record = m_f.h->server.login(QStringLiteral("carol"));
+        account::AuthService auth(m_f.h->server.baseUrl());
         const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
         QCoro::waitFor(auth.updateUser(QString::fromStdString(record["token"]), {{"deactivate_at", now.toStdString()}}));
         LoginPageState *page = loginPage();
         page->setUsername(QStringLiteral("carol"));
-        page->setPassword(m_h->server.demoUser(QStringLiteral("carol")).password);
+        page->setPassword(m_f.h->server.demoUser(QStringLiteral("carol")).password);
         QCoro::waitFor(page->doLogin());
         QCOMPARE(page->errorText(), QStringLiteral("ACCOUNT HAS BEEN DELETED"));
-        QVERIFY(!m_h->store.entries().contains(QStringLiteral("user")));
+        QVERIFY(!m_f.h->store.entries().contains(QStringLiteral("user")));
     }
 
     void loginOpensHomeAndSignOutReturns() {
         LoginPageState *page = loginPage();
         page->setUsername(QStringLiteral("alice"));
-        page->setPassword(m_h->server.demoUser(QStringLiteral("alice")).password);
+        page->setPassword(m_f.h->server.demoUser(QStringLiteral("alice")).password);
         page->login();
         page->login();  // a second press while the first runs sends nothing
         QVERIFY(page->busy());
         QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
-        QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/auth")), 1);
-        QCOMPARE(m_frame->navigator->depth(), 1);
-        QVERIFY(!m_frame->dialogs->progressVisible());
+        QCOMPARE(m_f.h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/auth")), 1);
+        QCOMPARE(m_f.frame->navigator->depth(), 1);
+        QVERIFY(!m_f.frame->dialogs->progressVisible());
 
-        const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
+        const auto args = m_f.frame->navigator->current()->arguments().value<HomePageArgs>();
         QVERIFY(args.chatClient);
         QVERIFY(args.feedClient);
         QCOMPARE(args.freshSignUp, std::optional<bool>(false));
-        const auto &entries = m_h->store.entries();
+        const auto &entries = m_f.h->store.entries();
         QCOMPARE(entries.value(QStringLiteral("STREAM_API_KEY")), AppConfig::current().streamApiKey);
         QCOMPARE(entries.value(QStringLiteral("STREAM_USER_ID")), args.chatClient->currentUserId());
         QVERIFY(!entries.value(QStringLiteral("STREAM_TOKEN")).isEmpty());
@@ -146,24 +140,24 @@ private slots:
         QTRY_VERIFY(args.feedClient->currentUser());
 
         // Signing out from the menu: cancelling changes nothing, confirming ends the sign-in.
-        m_frame->dialogs->confirmAnswer = false;
+        m_f.frame->dialogs->confirmAnswer = false;
         signOut(args);
         QCOMPARE(topRoute(), QStringLiteral("/home"));
-        QVERIFY(!m_h->store.entries().isEmpty());
-        m_frame->dialogs->confirmAnswer = true;
+        QVERIFY(!m_f.h->store.entries().isEmpty());
+        m_f.frame->dialogs->confirmAnswer = true;
         signOut(args);
-        QCOMPARE(m_frame->dialogs->asked.last(), QStringLiteral("Sign out | Are you sure you want to sign out? | SIGN OUT | CANCEL"));
+        QCOMPARE(m_f.frame->dialogs->asked.last(), QStringLiteral("Sign out | Are you sure you want to sign out? | SIGN OUT | CANCEL"));
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
-        QCOMPARE(m_frame->navigator->depth(), 1);
-        QVERIFY(m_h->store.entries().isEmpty());
+        QCOMPARE(m_f.frame->navigator->depth(), 1);
+        QVERIFY(m_f.h->store.entries().isEmpty());
         QTRY_VERIFY(!args.chatClient);  // disposed and deleted with the home route
     }
 
     // An existing feed user with an old name gets the chat user's name at login, once the
     // feed client's set-user has answered.
     void loginRefreshesTheFeedProfile() {
-        const account::User alice = account::User::fromJson(m_h->server.login(QStringLiteral("alice")));
-        std::unique_ptr<KorviFeedClient> reader(m_h->makeFeedClient(m_h->server.apiKey()));
+        const account::User alice = account::User::fromJson(m_f.h->server.login(QStringLiteral("alice")));
+        std::unique_ptr<KorviFeedClient> reader(m_f.h->makeFeedClient(m_f.h->server.apiKey()));
         feedkit::FeedUser feedUser;
         feedUser.id = alice.streamUserId();
         QCoro::waitFor(reader->setUser(feedUser, alice.feedToken.value_or(QString())));
@@ -176,10 +170,10 @@ private slots:
 
         LoginPageState *page = loginPage();
         page->setUsername(QStringLiteral("alice"));
-        page->setPassword(m_h->server.demoUser(QStringLiteral("alice")).password);
+        page->setPassword(m_f.h->server.demoUser(QStringLiteral("alice")).password);
         QCoro::waitFor(page->doLogin());
         QCOMPARE(topRoute(), QStringLiteral("/home"));
-        const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
+        const auto args = m_f.frame->navigator->current()->arguments().value<HomePageArgs>();
         const QString chatName = args.chatClient->currentUser()->displayName();
         QVERIFY(chatName != QStringLiteral("Old Name"));
         QTRY_COMPARE(feedName(), chatName);
@@ -192,21 +186,21 @@ private slots:
         QTRY_COMPARE(KorviFeedClient::liveInstances(), 0);
         const int chatBefore = 0;
         const int feedBefore = 0;
-        const QString password = m_h->server.demoUser(QStringLiteral("alice")).password;
+        const QString password = m_f.h->server.demoUser(QStringLiteral("alice")).password;
         for (int cycle = 0; cycle < 20; ++cycle) {
             LoginPageState *page = loginPage();
             page->setUsername(QStringLiteral("alice"));
             page->setPassword(password);
             QCoro::waitFor(page->doLogin());
             QCOMPARE(topRoute(), QStringLiteral("/home"));
-            const auto args = m_frame->navigator->current()->arguments().value<HomePageArgs>();
+            const auto args = m_f.frame->navigator->current()->arguments().value<HomePageArgs>();
             QTRY_VERIFY(args.chatClient->isConnected());
             const QString userId = args.chatClient->currentUserId();
             QList<QPointer<QObject>> sockets;
             for (QObject *socket : args.chatClient->findChildren<chatkit::SocketConnection *>())
                 sockets << socket;
             QCOMPARE(sockets.size(), 1);
-            QCOMPARE(m_h->chatConnections(userId), 1);
+            QCOMPARE(m_f.h->chatConnections(userId), 1);
             QCOMPARE(KorviChatClient::liveInstances(), chatBefore + 1);
             QCOMPARE(KorviFeedClient::liveInstances(), feedBefore + 1);
 
@@ -216,7 +210,7 @@ private slots:
             QTRY_VERIFY(!args.feedClient);
             for (const QPointer<QObject> &socket : sockets)
                 QVERIFY(!socket);
-            QTRY_COMPARE(m_h->chatConnections(userId), 0);
+            QTRY_COMPARE(m_f.h->chatConnections(userId), 0);
             QCOMPARE(KorviChatClient::liveInstances(), chatBefore);
             QCOMPARE(KorviFeedClient::liveInstances(), feedBefore);
         }
@@ -227,8 +221,8 @@ private slots:
     void failedOrAbandonedLoginsLeaveNoClient() {
         QTRY_COMPARE(KorviChatClient::liveInstances(), 0);  // nothing left from earlier tests
         const int before = 0;
-        const QString password = m_h->server.demoUser(QStringLiteral("bob")).password;
-        const QString bobId = account::User::fromJson(m_h->server.login(QStringLiteral("bob"))).streamUserId();
+        const QString password = m_f.h->server.demoUser(QStringLiteral("bob")).password;
+        const QString bobId = account::User::fromJson(m_f.h->server.login(QStringLiteral("bob"))).streamUserId();
 
         AppConfig wrongKey = AppConfig::current();
         const AppConfig right = wrongKey;
@@ -249,7 +243,7 @@ private slots:
         Scope::Services services;
         services.secureStore = &store;
         auto *abandoned = new LoginPageState;
-        abandoned->setScope(new Scope(services, m_frame->scope, m_frame->owner.get()));
+        abandoned->setScope(new Scope(services, m_f.frame->scope, m_f.frame->owner.get()));
         abandoned->setUsername(QStringLiteral("bob"));
         abandoned->setPassword(password);
         store.gated = true;
@@ -258,7 +252,7 @@ private slots:
         delete abandoned;
         emit store.opened();
         QTRY_COMPARE(KorviChatClient::liveInstances(), before);
-        QTRY_COMPARE(m_h->chatConnections(bobId), 0);
+        QTRY_COMPARE(m_f.h->chatConnections(bobId), 0);
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
     }
 };

@@ -25,53 +25,42 @@
 
 class ScreensTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<Harness> m_h;
-    std::unique_ptr<TopFrame> m_frame;
+    StartedFrame m_f;
     QPointer<KorviChatClient> m_client;
 
     // A connected member, and the scope a screen under the home page sees.
     Scope *signedIn(const QString &username, bool freshSignUp = false) {
-        const account::User user = account::User::fromJson(m_h->server.login(username));
-        m_client = m_h->makeChatClient(m_h->server.apiKey());
-        m_client->setParent(m_frame->owner.get());
-        chatkit::User chatUser;
-        chatUser.id = user.streamUserId();
-        QCoro::waitFor(m_client->connectUser(chatUser, user.chatToken.value_or(QString())));
+        m_client = m_f.h->connectedChatClient(username, m_f.frame->owner.get());
         Scope::Services services;
         services.chatClient = m_client;
         services.freshSignUp = freshSignUp;
-        return new Scope(services, m_frame->scope, m_frame->owner.get());
+        return new Scope(services, m_f.frame->scope, m_f.frame->owner.get());
     }
 
 private slots:
     void init() {
-        m_h = std::make_unique<Harness>();
         QString error;
-        QVERIFY2(m_h->start(&error), qPrintable(error));
-        m_frame = std::make_unique<TopFrame>(*m_h);
+        QVERIFY2(m_f.start(&error), qPrintable(error));
     }
-    void cleanup() {
-        m_frame.reset();
-        m_h.reset();
-    }
+    void cleanup() { m_f.stop(); }
 
     void homeGoesBackInItsOwnNavigatorFirst() {
         Scope *scope = signedIn(QStringLiteral("alice"));
-        m_frame->navigator->pushNamed(QStringLiteral("/home"), QVariant::fromValue(HomePageArgs{scope->chatClient(), nullptr, {}}));
+        m_f.frame->navigator->pushNamed(QStringLiteral("/home"), QVariant::fromValue(HomePageArgs{scope->chatClient(), nullptr, {}}));
         HomePageState home;
-        home.setRoute(m_frame->navigator->current());
+        home.setRoute(m_f.frame->navigator->current());
         QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
         QCOMPARE(home.scope()->chatClient(), scope->chatClient());
         QVERIFY(!home.scope()->feedClient());      // the home page works without a feed client
         QVERIFY(!home.scope()->freshSignUp());     // a missing flag counts as off
-        QCOMPARE(home.scope()->dialogs(), m_frame->dialogs);  // the shell's services reach it
+        QCOMPARE(home.scope()->dialogs(), m_f.frame->dialogs);  // the shell's services reach it
 
         home.navigator()->pushNamed(QStringLiteral("/settings_page"));
         QVERIFY(home.back());
         QCOMPARE(home.navigator()->routeNames(), QStringList({"/channel_list_page"}));
-        QCOMPARE(m_frame->navigator->depth(), 1);
+        QCOMPARE(m_f.frame->navigator->depth(), 1);
         QVERIFY(!home.back());  // nothing left: the outer navigator has only the home page
-        QCOMPARE(m_frame->navigator->current()->name(), QStringLiteral("/home"));
+        QCOMPARE(m_f.frame->navigator->current()->name(), QStringLiteral("/home"));
     }
 
     void mainPageTabsAndFreshSignUp() {
@@ -98,7 +87,7 @@ private slots:
     void themeButtonCycles() {
         UserCenterState menu;
         menu.setScope(signedIn(QStringLiteral("alice")));
-        m_h->preferences->setTheme(-1);
+        m_f.h->preferences->setTheme(-1);
         QStringList seen;
         for (int i = 0; i < 3; ++i) {
             menu.cycleTheme();
@@ -108,7 +97,7 @@ private slots:
     }
 
     void settingsFontSizeAndNotificationSwitch() {
-        m_h->preferences->setFontSize(16.5);
+        m_f.h->preferences->setFontSize(16.5);
         Scope *scope = signedIn(QStringLiteral("dave"));
         QTRY_VERIFY(scope->chatClient()->allowNotificationLoaded());
         SettingsPageState page;
@@ -117,9 +106,9 @@ private slots:
         QCOMPARE(page.fontSizeLabel(), QStringLiteral("Message Size: 16.5"));
         page.previewFontSize(25);  // the slider stops at 20
         QCOMPARE(page.fontSize(), 20.0);
-        QCOMPARE(m_h->preferences->fontSize(), 16.5);  // stored only when released
+        QCOMPARE(m_f.h->preferences->fontSize(), 16.5);  // stored only when released
         page.commitFontSize(9);
-        QCOMPARE(m_h->preferences->fontSize(), 10.0);
+        QCOMPARE(m_f.h->preferences->fontSize(), 10.0);
 
         // A first run has the switch on. Switching off works; switching on needs a push
         // registration this program does not have, so it fails and shows "off" again.
@@ -127,7 +116,7 @@ private slots:
         QVERIFY(page.notification());
         QCoro::waitFor(page.changeNotification(false));
         QVERIFY(!page.notification());
-        QCOMPARE(m_h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("0"));
+        QCOMPARE(m_f.h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("0"));
         bool failed = false;
         auto turnOn = [&]() -> QCoro::Task<> {
             try {
@@ -139,7 +128,7 @@ private slots:
         QCoro::waitFor(turnOn());
         QVERIFY(failed);
         QVERIFY(!page.notification());
-        QCOMPARE(m_h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("1"));
+        QCOMPARE(m_f.h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("1"));
     }
 
     // The member's channels and messages reach the local cache; clearing empties it, and a
@@ -164,15 +153,15 @@ private slots:
         page.setScope(scope);
         QVERIFY(page.cacheAvailable());
 
-        m_frame->dialogs->confirmAnswer = false;
+        m_f.frame->dialogs->confirmAnswer = false;
         QCoro::waitFor(page.doClearCache());
-        QCOMPARE(m_frame->dialogs->asked.size(), 1);
+        QCOMPARE(m_f.frame->dialogs->asked.size(), 1);
         QVERIFY(QCoro::waitFor(cache.channelState(cid, 25)));  // declined: nothing deleted
-        m_frame->dialogs->confirmAnswer = true;
+        m_f.frame->dialogs->confirmAnswer = true;
         QCoro::waitFor(page.doClearCache());
-        QCOMPARE(m_frame->dialogs->asked.value(1),
+        QCOMPARE(m_f.frame->dialogs->asked.value(1),
                  QStringLiteral("Clear Cache | Are you sure you want to clear local cache?\n | CLEAR CACHE | CANCEL"));
-        QCOMPARE(m_frame->dialogs->asked.value(2),
+        QCOMPARE(m_f.frame->dialogs->asked.value(2),
                  QStringLiteral("Clear Cache | Cache cleared. Please restart the app to take effect. | OK"));
         QVERIFY(cache.isConnected());
         QCOMPARE(cache.userId(), client->currentUserId());
@@ -183,7 +172,7 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
         QCoro::waitFor(page.doClearCache());
-        QCOMPARE(m_frame->dialogs->asked.value(4),
+        QCOMPARE(m_f.frame->dialogs->asked.value(4),
                  QStringLiteral("Clear Cache | The operation couldn't be completed. | OK"));
         client->setPersistenceClient(nullptr);
     }
@@ -204,12 +193,12 @@ private slots:
         GatedSecureStore slowStore;
         QCoro::waitFor(slowStore.write(QString::fromLatin1(KorviChatClient::allowNotificationKey), QStringLiteral("1")));
         slowStore.gated = true;
-        auto *slow = new KorviChatClient(m_h->server.apiKey(), chatkit::LogLevel::Severe, std::chrono::seconds(15),
-                                         std::chrono::seconds(15), &slowStore, nullptr, m_frame->owner.get());
+        auto *slow = new KorviChatClient(m_f.h->server.apiKey(), chatkit::LogLevel::Severe, std::chrono::seconds(15),
+                                         std::chrono::seconds(15), &slowStore, nullptr, m_f.frame->owner.get());
         Scope::Services services;
         services.chatClient = slow;
         SettingsPageState early;
-        early.setScope(new Scope(services, m_frame->scope, m_frame->owner.get()));
+        early.setScope(new Scope(services, m_f.frame->scope, m_f.frame->owner.get()));
         QVERIFY(!early.notificationKnown());
         emit slowStore.opened();
         QTRY_VERIFY(early.notificationKnown());

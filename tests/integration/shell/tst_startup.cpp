@@ -119,8 +119,7 @@ private slots:
         QCoro::waitFor(m_h->store.write(QString::fromLatin1(KorviChatClient::pushTokenVersionKey), QStringLiteral("2")));
         const QString bobId = storedRecord()->streamUserId();
         QCOMPARE(m_h->server.send("DELETE", QStringLiteral("/_test/chat/users/") + bobId, {}).status, 200);
-        QCOMPARE(m_h->server.send("POST", QStringLiteral("/_test/chat/rest_failures"),
-                                  R"({"count": 10, "status": 500, "path_prefix": "/devices"})").status, 200);
+        QVERIFY(m_h->server.failChatCalls(QStringLiteral("/devices"), 10));
         const auto eventsBefore = m_h->errorEvents().size();
         startShell();
         QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));

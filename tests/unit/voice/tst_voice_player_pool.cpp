@@ -100,7 +100,11 @@ private slots:
         backends.last()->load(1500);
         player->play();
         pool->release(player);
-        QTest::qWait(100);  // well past the idle time: a playing note stays
+        // A note released after it, and not playing, idles out: by then the playing one
+        // would have too.
+        const QString later = QStringLiteral("http://cdn/later.wav");
+        pool->release(pool->acquire(later));
+        QTRY_VERIFY(!pool->existing(later));
         QCOMPARE(pool->existing(url), player);
         QVERIFY(player->isPlaying());
         QCOMPARE(log.pauses, 0);
@@ -113,7 +117,7 @@ private slots:
         QPointer<VoicePlayer> watched(player);
         QTRY_VERIFY(!watched);
         QCOMPARE(pool->count(), 0);
-        QCOMPARE(log.sources.size(), 1);  // never made again meanwhile
+        QCOMPARE(log.sources.count(QUrl(url)), 1);  // never made again meanwhile
     }
 
     void endPausesAtTheStart() {

@@ -3,9 +3,10 @@
 // Ctrl+F), and keeps pictures of the page, the moderator's menu, the confirmation and the
 // empty search in the light and dark themes (build/view-images/) for a person to look at.
 
-#include "devserver_fixture.h"
+#include "accessible_view.h"
+#include "view_input.h"
+#include "view_program.h"
 
-#include "app_config.h"
 #include "channel_page_args.h"
 #include "channel_page_state.h"
 #include "home_page_state.h"
@@ -13,86 +14,28 @@
 #include "navigator.h"
 #include "preferences.h"
 #include "program.h"
-#include "secure_store.h"
-#include "user.h"
 #include "watermark.h"
 
 #include "chat/korvi_chat_client.h"
 
 #include <QAccessible>
 #include <QCoroTask>
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QQuickItem *findShown(QQuickItem *item, const QString &name) {
-    if (!item->isVisible() || item->opacity() <= 0)
-        return nullptr;
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
-    if (a && a->text(QAccessible::Name) == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findShown(child, name))
-            return found;
-    return nullptr;
-}
-
-// The shown item whose accessible name is `name` (QML's Accessible.name), as a screen
-// reader finds it; the Popup overlay (menus, dialogs) lies in the same tree.
-QQuickItem *byAccessibleName(QQuickWindow *window, const QString &name) {
-    return findShown(window->contentItem(), name);
-}
-
-void clickOn(QQuickWindow *window, QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, button, Qt::NoModifier, centre.toPoint());
-}
-
-void typeText(QQuickWindow *window, const QString &text) {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-}  // namespace
+using view::clickOn;
+using view::typeText;
 
 class ChannelPageViewTest : public QObject {
     Q_OBJECT
-    DevServerFixture m_server;
-    QTemporaryDir m_dir;
-    platform::MemorySecureStore m_store;
-    std::unique_ptr<Program> m_program;
+    ViewProgram m_view;
     QPointer<ChannelPageState> m_page;
 
-    QQuickWindow *window() const { return m_program->window(); }
+    QQuickWindow *window() const { return m_view.window(); }
 
-    bool grab(const QString &name) {
-        QTest::qWait(400);  // let transitions settle
-        const QImage image = window()->grabWindow();
-        QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
-        const QString path = QStringLiteral(KORVI_VIEW_IMAGES "/%1.png").arg(name);
-        qInfo("picture: %s", qPrintable(path));
-        return !image.isNull() && image.save(path);
-    }
-    bool grabBoth(const QString &name) {
-        m_program->preferences()->setTheme(1);
-        const bool light = grab(name + QStringLiteral("-light"));
-        m_program->preferences()->setTheme(-1);
-        const bool dark = grab(name + QStringLiteral("-dark"));
-        m_program->preferences()->setTheme(1);
-        return light && dark;
-    }
-    void storeSignIn(const QString &username) {
-        const account::User user = account::User::fromJson(m_server.login(username));
-        QCoro::waitFor(m_store.write(QStringLiteral("user"), user.toJsonString()));
-        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_API_KEY"), m_server.apiKey()));
-        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
-        QCoro::waitFor(m_store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
-    }
-    QQuickItem *item(const QString &name) { return byAccessibleName(window(), name); }
+    bool grabBoth(const QString &name) { return m_view.savePicturesInBothThemes(name); }
+    QQuickItem *item(const QString &name) { return view::shownItemNamed(window(), name); }
     const chatkit::Message *newestOwn() const {
         const auto &list = m_page->channel()->state()->messages();
         for (int i = list.size() - 1; i >= 0; --i)
@@ -104,25 +47,13 @@ class ChannelPageViewTest : public QObject {
 private slots:
     void initTestCase() {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        AppConfig config;
-        config.accountServer = m_server.baseUrl();
-        config.chatUrl = m_server.baseUrl();
-        config.feedUrl = m_server.baseUrl() + QStringLiteral("/api/");
-        config.streamApiKey = m_server.apiKey();
-        AppConfig::setCurrent(config);
-        storeSignIn(QStringLiteral("admin"));
-        ProgramOptions options;
-        options.secureStore = &m_store;
-        options.settingsFile = m_dir.filePath(QStringLiteral("settings.ini"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        m_program = std::make_unique<Program>(options);
-        QVERIFY2(m_program->start(&error), qPrintable(error));
+        QVERIFY2(m_view.startServer(&error), qPrintable(error));
+        QVERIFY2(m_view.startProgramSignedIn(QStringLiteral("admin"), &error), qPrintable(error));
         window()->resize(1000, 760);
 
         // Open the general channel in the home page's navigator, as the channel list does.
         HomePageState *home = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((home = window()->findChild<HomePageState *>()) && home->navigator(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((home = m_view.homePage()), 20000);
         QTRY_VERIFY(home->scope()->chatClient() && home->scope()->chatClient()->isConnected());
         chatkit::Channel *general = home->scope()->chatClient()->channel(QStringLiteral("messaging"), QStringLiteral("general"));
         home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
@@ -193,10 +124,8 @@ private slots:
         const QRect inMenu = sceneRect(item(QStringLiteral("Reply"))).united(sceneRect(item(QStringLiteral("Ban User"))));
         const QImage with = window()->grabWindow().copy(inMenu);
         watermark->setVisible(false);
-        QTest::qWait(100);
-        const QImage without = window()->grabWindow().copy(inMenu);
+        QTRY_VERIFY2(window()->grabWindow().copy(inMenu) != with, "the watermark changes pixels inside the open menu");
         watermark->setVisible(true);
-        QVERIFY2(with != without, "the watermark changes pixels inside the open menu");
 
         clickOn(window(), item(QStringLiteral("Ban From Group")));
         QTRY_VERIFY(item(QStringLiteral("BAN")));
@@ -240,7 +169,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("Message")));
     }
 
-    void cleanupTestCase() { m_program.reset(); }
+    void cleanupTestCase() { m_view.stopProgram(); }
 };
 
 QTEST_MAIN(ChannelPageViewTest)

@@ -4,9 +4,9 @@
 // themes; pictures of them are kept (build/view-images/) for a person to look at.
 
 #include "accessible_view.h"
-#include "devserver_fixture.h"
+#include "view_input.h"
+#include "view_program.h"
 
-#include "app_config.h"
 #include "my_app_state.h"
 #include "navigator.h"
 #include "preferences.h"
@@ -14,13 +14,9 @@
 #include "fallback_secure_store.h"
 #include "scripted_keyring.h"
 
-#include <algorithm>
-
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using view::findAccessible;
@@ -28,44 +24,24 @@ using view::findControl;
 
 class LoginViewTest : public QObject {
     Q_OBJECT
-    DevServerFixture m_server;
-    QTemporaryDir m_dir;
     ScriptedKeyring *m_keyring = nullptr;  // owned by the store
     std::unique_ptr<platform::FallbackSecureStore> m_store;
-    std::unique_ptr<Program> m_program;
+    ViewProgram m_view;  // after the store: the program goes first
 
-    QQuickWindow *window() const { return m_program->window(); }
+    QQuickWindow *window() const { return m_view.window(); }
 
     void failOnQmlFaults() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
     }
 
-    // True once no page stack is still moving a page in or out.
-    bool pagesSettled() const {
-        const QList<QQuickItem *> items = window()->contentItem()->findChildren<QQuickItem *>();
-        return std::none_of(items.cbegin(), items.cend(), [](QQuickItem *i) {
-            return i->inherits("QQuickStackView") && i->property("busy").toBool();
-        });
-    }
-
-    bool grab(const QString &name) {
-        // A page that is still sliding in is faded and elsewhere: wait until it has arrived.
-        if (!QTest::qWaitFor([this] { return pagesSettled(); }, 10000))
-            return false;
-        QTest::qWait(400);  // let transitions settle
-        const QImage image = window()->grabWindow();
-        QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
-        const QString path = QStringLiteral(KORVI_VIEW_IMAGES "/%1.png").arg(name);
-        qInfo("picture: %s", qPrintable(path));
-        return !image.isNull() && image.save(path);
-    }
-
     // Both themes: a picture each, every control named, every text readable.
     void checkPage(const QString &name) {
+        // A page still sliding in is faded and partly out of the window.
+        QVERIFY(m_view.waitForPagesToSettle());
         for (const int theme : {1, -1}) {
-            m_program->preferences()->setTheme(theme);
-            QVERIFY(grab(name + (theme == 1 ? QStringLiteral("-light") : QStringLiteral("-dark"))));
+            m_view.program()->preferences()->setTheme(theme);
+            QVERIFY(m_view.savePicture(name + (theme == 1 ? QStringLiteral("-light") : QStringLiteral("-dark"))));
             const QStringList unnamed = view::unnamedControls(window());
             QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
             const QStringList low = view::lowContrastTexts(window());
@@ -88,22 +64,11 @@ private slots:
         failOnQmlFaults();
         QAccessible::setActive(true);  // as when a screen reader runs: controls publish their names
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        AppConfig config;
-        config.accountServer = m_server.baseUrl();
-        config.chatUrl = m_server.baseUrl();
-        config.feedUrl = m_server.baseUrl() + QStringLiteral("/api/");
-        config.streamApiKey = m_server.apiKey();
-        AppConfig::setCurrent(config);
-        ProgramOptions options;
+        QVERIFY2(m_view.startServer(&error), qPrintable(error));
         auto keyring = std::make_unique<ScriptedKeyring>();
         m_keyring = keyring.get();
         m_store = std::make_unique<platform::FallbackSecureStore>(std::move(keyring));
-        options.secureStore = m_store.get();
-        options.settingsFile = m_dir.filePath(QStringLiteral("settings.ini"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        m_program = std::make_unique<Program>(options);
-        QVERIFY2(m_program->start(&error), qPrintable(error));
+        QVERIFY2(m_view.startProgram(&error, m_store.get()), qPrintable(error));
         window()->resize(1000, 700);
         window()->requestActivate();
     }
@@ -112,7 +77,7 @@ private slots:
     void signsInByKeyboard() {
         failOnQmlFaults();
         QTRY_VERIFY2(findControl(window(), QAccessible::EditableText, QStringLiteral("Username/Email")),
-                     qPrintable(m_program->shell()->tasks()->lines().join(QLatin1Char('|'))));
+                     qPrintable(m_view.program()->shell()->tasks()->lines().join(QLatin1Char('|'))));
         QQuickItem *username = findControl(window(), QAccessible::EditableText, QStringLiteral("Username/Email"));
         QQuickItem *password = findControl(window(), QAccessible::EditableText, QStringLiteral("Password"));
         QQuickItem *eye = findControl(window(), QAccessible::CheckBox, QStringLiteral("Show password"));
@@ -152,18 +117,18 @@ private slots:
         QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window(), Qt::Key_Backspace);
         QVERIFY(!findAccessible(window(), QAccessible::StaticText, QStringLiteral("INVALID USERNAME OR PASSWORD")));
-        view::typeText(window(), m_server.demoUser(QStringLiteral("alice")).password);
+        view::typeText(window(), m_view.server.demoUser(QStringLiteral("alice")).password);
         // The keyring refuses to keep the sign-in (a cancelled unlock): the sign-in goes
         // on, and the window says it lasts for this run only.
         m_keyring->failing = true;
         QTest::keyClick(window(), Qt::Key_Return);  // Enter in the password signs in
 
         QTRY_VERIFY_WITH_TIMEOUT(findControl(window(), QAccessible::PageTab, QStringLiteral("Chats")), 20000);
-        QCOMPARE(m_program->shell()->navigator()->current()->name(), QStringLiteral("/home"));
-        QTRY_VERIFY(!m_program->shell()->currentUserId().isEmpty());
+        QCOMPARE(m_view.program()->shell()->navigator()->current()->name(), QStringLiteral("/home"));
+        QTRY_VERIFY(!m_view.program()->shell()->currentUserId().isEmpty());
         QTRY_VERIFY(findControl(window(), QAccessible::Button, QStringLiteral("User Center")));  // the avatar
-        QTRY_VERIFY(m_program->shell()->storeNotice().contains(QStringLiteral("only until Korvi closes")));
-        QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, m_program->shell()->storeNotice()));
+        QTRY_VERIFY(m_view.program()->shell()->storeNotice().contains(QStringLiteral("only until Korvi closes")));
+        QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, m_view.program()->shell()->storeNotice()));
         checkPage(QStringLiteral("main"));
     }
 
@@ -188,7 +153,7 @@ private slots:
         QVERIFY(findControl(window(), QAccessible::Button, QStringLiteral("Back")));
         checkPage(QStringLiteral("settings"));
 
-        const double before = m_program->preferences()->fontSize();
+        const double before = m_view.program()->preferences()->fontSize();
         QQuickItem *slider = findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 14.0"));
         QVERIFY(slider);
         QTRY_VERIFY(findControl(window(), QAccessible::ListItem, QStringLiteral("Notification"))->hasActiveFocus());
@@ -196,7 +161,7 @@ private slots:
         QTRY_VERIFY(slider->hasActiveFocus());
         QTest::keyClick(window(), Qt::Key_Right);
         QTest::keyClick(window(), Qt::Key_Right);
-        QTRY_COMPARE(m_program->preferences()->fontSize(), before + 1.0);
+        QTRY_COMPARE(m_view.program()->preferences()->fontSize(), before + 1.0);
         QVERIFY(findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 15.0")));
 
         QTest::keyClick(window(), Qt::Key_Escape);
@@ -205,7 +170,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        m_program.reset();
+        m_view.stopProgram();
         m_store.reset();
     }
 };

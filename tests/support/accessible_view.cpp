@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +96,29 @@ QQuickItem *findControl(QQuickWindow *window, QAccessible::Role role, const QStr
     return iface ? qobject_cast<QQuickItem *>(iface->object()) : nullptr;
 }
 
+QString announcedName(QQuickItem *item) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    if (!name.isEmpty() || !item->inherits("QQuickAbstractButton"))
+        return name;
+    return item->property("text").toString();
+}
+
+QQuickItem *shownItemNamed(QQuickWindow *window, const QString &name, NameMatch match) {
+    std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return nullptr;  // nothing under it is shown either
+        const QString announced = announcedName(item);
+        if (match == NameMatch::Whole ? announced == name : announced.startsWith(name))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = search(child))
+                return found;
+        return nullptr;
+    };
+    return search(window->contentItem());
+}
+
 QString describeTree(QQuickWindow *window) {
     QStringList nodes;
     walk(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface *iface) {
@@ -121,16 +143,6 @@ QStringList unnamedControls(QQuickWindow *window) {
         return true;
     });
     return unnamed;
-}
-
-void clickOn(QQuickWindow *window, QQuickItem *item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-void typeText(QQuickWindow *window, const QString &text) {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
 }
 
 double contrast(const QColor &a, const QColor &b) {
