@@ -1,7 +1,9 @@
 // Drives the real channel page as a staff member (the demo administrator) in the general
 // channel: by accessible names and keys (Enter, Shift+Enter, Escape, the Menu key,
 // Ctrl+F), and keeps pictures of the page, the moderator's menu, the confirmation and the
-// empty search in the light and dark themes (build/view-images/) for a person to look at.
+// empty search in the light and dark themes (build/view-images/) for a person to look at;
+// also a conversation opened with unread messages (the jump to them and their marker) and
+// an image pasted into the composer.
 
 #include "devserver_fixture.h"
 
@@ -19,7 +21,11 @@
 
 #include "chat/korvi_chat_client.h"
 
+#include "chatkit/client/chat_client.h"
+
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QQuickItem>
@@ -66,6 +72,7 @@ class ChannelPageViewTest : public QObject {
     platform::MemorySecureStore m_store;
     std::unique_ptr<Program> m_program;
     QPointer<ChannelPageState> m_page;
+    QPointer<HomePageState> m_home;
 
     QQuickWindow *window() const { return m_program->window(); }
 
@@ -93,6 +100,17 @@ class ChannelPageViewTest : public QObject {
         QCoro::waitFor(m_store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
     }
     QQuickItem *item(const QString &name) { return byAccessibleName(window(), name); }
+    // Another demo member on a chat client of their own.
+    std::unique_ptr<chatkit::ChatClient> memberClient(const QString &username) {
+        const auto record = m_server.login(username);
+        chatkit::ChatClientOptions options;
+        options.baseUrl = QUrl(m_server.baseUrl());
+        auto client = std::make_unique<chatkit::ChatClient>(m_server.apiKey(), options);
+        chatkit::User user;
+        user.id = QString::number(record["userId"].get<qint64>());
+        QCoro::waitFor(client->connectUser(user, QString::fromStdString(record["cT"].get<std::string>())));
+        return client;
+    }
     const chatkit::Message *newestOwn() const {
         const auto &list = m_page->channel()->state()->messages();
         for (int i = list.size() - 1; i >= 0; --i)
@@ -123,6 +141,7 @@ private slots:
         // Open the general channel in the home page's navigator, as the channel list does.
         HomePageState *home = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((home = window()->findChild<HomePageState *>()) && home->navigator(), 20000);
+        m_home = home;
         QTRY_VERIFY(home->scope()->chatClient() && home->scope()->chatClient()->isConnected());
         chatkit::Channel *general = home->scope()->chatClient()->channel(QStringLiteral("messaging"), QStringLiteral("general"));
         home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
@@ -238,6 +257,84 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!m_page->isSearching());
         QTRY_VERIFY(item(QStringLiteral("Message")));
+    }
+
+    void pastedImageAndTextInTheComposer() {
+        QQuickItem *field = item(QStringLiteral("Message"));
+        QVERIFY(field);
+        clickOn(window(), field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        QGuiApplication::clipboard()->setImage(image);
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(m_page->input()->attachments().size(), 1);
+        const QString title = m_page->input()->attachments().first().title;
+        QVERIFY(title.endsWith(QLatin1String(".png")));
+        QTRY_VERIFY(item(QStringLiteral("Remove ") + title));
+        QVERIFY(grabBoth(QStringLiteral("composer-pasted-image")));
+        clickOn(window(), item(QStringLiteral("Remove ") + title));
+        QTRY_VERIFY(m_page->input()->attachments().isEmpty());
+        QTRY_VERIFY(!item(QStringLiteral("Remove ") + title));
+
+        // Text on the clipboard pastes as text.
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+        clickOn(window(), field);
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(m_page->input()->text(), QStringLiteral("pasted words"));
+        QVERIFY(m_page->input()->attachments().isEmpty());
+        m_page->input()->setText({});
+    }
+
+    void opensWithUnreadMessages() {
+        // bob writes thirty messages to the administrator in a new conversation.
+        auto bob = memberClient(QStringLiteral("bob"));
+        const QString admin = m_page->channel()->client()->currentUserId();
+        chatkit::Json members = chatkit::Json::array({bob->currentUserId().toStdString(), admin.toStdString()});
+        chatkit::Channel *sent = bob->channel(QStringLiteral("messaging"), QStringLiteral("unread-view"),
+                                              chatkit::CustomData(chatkit::Json{{"members", members}}));
+        QCoro::waitFor(sent->watch());
+        QString first;
+        for (int i = 0; i < 30; ++i) {
+            const chatkit::Message m = QCoro::waitFor(sent->sendMessage([&] {
+                chatkit::Message message;
+                message.setText(QStringLiteral("unread number %1").arg(i + 1));
+                return message;
+            }()));
+            if (first.isEmpty())
+                first = m.id;
+        }
+
+        window()->requestActivate();
+        chatkit::Channel *channel = m_page->channel()->client()->channel(QStringLiteral("messaging"), QStringLiteral("unread-view"));
+        m_home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
+        ChannelPageState *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (ChannelPageState *p : window()->findChildren<ChannelPageState *>())
+                if (p->channel() && p->channel()->id() == QLatin1String("unread-view") && p->messages())
+                    page = p;
+            return page != nullptr;
+        }(), 20000);
+        QCOMPARE(page->unreadAtOpen(), 30);
+        QCOMPARE(page->messages()->firstUnreadId(), first);
+        // The newest message shows in the focused window: the conversation is read.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->channel()->state()->unreadCount(), 0, 10000);
+
+        // The first of them is out of view: the jump takes the reader there.
+        QTRY_VERIFY(item(QStringLiteral("Jump to first unread")));
+        QVERIFY(!item(QStringLiteral("Unread messages")));
+        QVERIFY(grabBoth(QStringLiteral("unread-jump")));
+        clickOn(window(), item(QStringLiteral("Jump to first unread")));
+        QTRY_VERIFY(item(QStringLiteral("Unread messages")));
+        QTRY_VERIFY(!item(QStringLiteral("Jump to first unread")));
+        QVERIFY(grabBoth(QStringLiteral("unread-separator")));
+        // Back to the newest with the keyboard-reachable button.
+        QTRY_VERIFY(item(QStringLiteral("Scroll to bottom")));
+        clickOn(window(), item(QStringLiteral("Scroll to bottom")));
+        QTRY_VERIFY(!item(QStringLiteral("Scroll to bottom")));
+        m_home->navigator()->pop();
+        QTRY_VERIFY(item(QStringLiteral("Korvi General")));
     }
 
     void cleanupTestCase() { m_program.reset(); }
