@@ -15,6 +15,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcChannelPage)
 namespace {
 // Pages loaded while looking for the first unread message of a channel never read.
 constexpr int kUnreadSearchPage = 200;
+// Just before the `count`-th newest message of others among `messages` (oldest first);
+// nullopt when fewer are loaded.
+std::optional<chatkit::Timestamp> unreadCountedBack(const chatkit::MessageList &messages, const QString &me, int count) {
+    for (int row = messages.size() - 1; row >= 0; --row) {
+        const chatkit::Message &m = messages.at(row);
+        if (m.userId() != me && m.type != QLatin1String("system") && --count == 0)
+            return m.createdAt - 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void ChannelPageState::beginReading() {
@@ -26,10 +37,12 @@ void ChannelPageState::beginReading() {
             continue;
         m_unreadAtOpen = read.unreadMessages;
         m_lastReadMessageId = read.lastReadMessageId;
-        // The last read message's own time when it is known: the read time is another
-        // clock's when the read was recorded on this device.
-        const chatkit::Message *last = m_lastReadMessageId.isEmpty() ? nullptr : state->findMessage(m_lastReadMessageId);
-        readUpTo = last ? last->createdAt : read.lastRead;
+        // The last read message's own time when it is known. Without it, the count: the
+        // read time may be this device's clock, or the moment the channel was taken up.
+        if (const chatkit::Message *last = m_lastReadMessageId.isEmpty() ? nullptr : state->findMessage(m_lastReadMessageId))
+            readUpTo = last->createdAt;
+        else
+            readUpTo = unreadCountedBack(state->messages(), me, m_unreadAtOpen).value_or(read.lastRead);
     }
     m_messages->setUnreadBoundary(readUpTo, me);
     m_markReadDelay.setSingleShot(true);

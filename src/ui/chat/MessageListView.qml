@@ -50,6 +50,8 @@ Item {
     function scrollToNewest() {
         list.forceLayout()
         list.positionViewAtBeginning()
+        // The newest row sits above the bottom margin: the list then counts as at its end.
+        list.contentY = Math.max(list.contentY, list.originY + list.contentHeight + list.bottomMargin - list.height)
         newWhileAway = 0
     }
     readonly property bool atNewest: list.atYEnd || list.count === 0
