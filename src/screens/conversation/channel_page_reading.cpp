@@ -10,6 +10,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcChannelPage)
 
 namespace {
@@ -41,8 +43,13 @@ void ChannelPageState::beginReading() {
         // read time may be this device's clock, or the moment the channel was taken up.
         if (const chatkit::Message *last = m_lastReadMessageId.isEmpty() ? nullptr : state->findMessage(m_lastReadMessageId))
             readUpTo = last->createdAt;
+        else if (const auto counted = unreadCountedBack(state->messages(), me, m_unreadAtOpen))
+            readUpTo = counted;
+        else if (!state->messages().isEmpty())
+            // More unread than loaded: they begin before the loaded messages.
+            readUpTo = std::min(read.lastRead, state->messages().at(0).createdAt - 1);
         else
-            readUpTo = unreadCountedBack(state->messages(), me, m_unreadAtOpen).value_or(read.lastRead);
+            readUpTo = read.lastRead;
     }
     m_messages->setUnreadBoundary(readUpTo, me);
     m_markReadDelay.setSingleShot(true);
@@ -99,14 +106,21 @@ QCoro::Task<> ChannelPageState::loadFirstUnread() {
     m_loadingWindow = true;
     try {
         // The last read message and what follows it replace the loaded messages.
-        if (!m_lastReadMessageId.isEmpty())
+        if (!m_lastReadMessageId.isEmpty()) {
             co_await channel->loadMessagesAround(m_lastReadMessageId);
-        // A channel never read (or whose last read message is gone): older pages until
-        // its first unread message is among them.
-        while (self && channel && channel->state() && m_messages->firstUnreadBeforeLoaded() &&
-               channel->state()->hasOlderMessages()) {
-            if (co_await channel->loadOlderMessages(kUnreadSearchPage) == 0)
-                break;
+        } else {
+            // No last read message: older pages until as many messages as are unread are
+            // loaded; the first unread one is then known by counting.
+            const QString me = currentUserId();
+            std::optional<chatkit::Timestamp> counted;
+            while (self && channel && channel->state() &&
+                   !(counted = unreadCountedBack(channel->state()->messages(), me, m_unreadAtOpen)) &&
+                   channel->state()->hasOlderMessages()) {
+                if (co_await channel->loadOlderMessages(kUnreadSearchPage) == 0)
+                    break;
+            }
+            if (self && counted)
+                m_messages->setUnreadBoundary(counted, me);
         }
     } catch (const chatkit::ChatError &error) {
         if (self)
