@@ -100,13 +100,17 @@ private slots:
         QTest::newRow("five unread") << 3 << 5;
         // More than the first page of messages holds: the first unread is not loaded.
         QTest::newRow("more unread than the first page") << 5 << kFirstPage + 10;
+        // Never read: no last read message, the unread ones are counted.
+        QTest::newRow("never read, more than the first page") << -1 << kFirstPage + 10;
     }
     void unreadMarkerAndJumpAtOpen() {
         QFETCH(int, read);
         QFETCH(int, unread);
         chatkit::Channel *channel = group();
-        sendMany("bob", channel, "read ", read);
-        testing::syncWait(as("alice", channel)->markRead());
+        if (read >= 0) {
+            sendMany("bob", channel, "read ", read);
+            testing::syncWait(as("alice", channel)->markRead());
+        }
         const QStringList unreadIds = sendMany("bob", channel, "unread ", unread);
 
         // A client of alice's that has not loaded the channel yet, as after a start.
@@ -142,10 +146,10 @@ private slots:
         const int row = shown.first().first().toInt();
         QCOMPARE(messages->messageIdAt(row), unreadIds.first());
         QCOMPARE(messages->firstUnreadRow(), row);
-        // Loaded around it: the message before it (the last read) is there too, and
-        // the newest are not.
-        QCOMPARE(page->hasNewerMessages(), !loaded);
-        QVERIFY(messages->rowOf(unreadIds.first()) < messages->rowCount() - 1);
+        // Loaded around the last read message: it is there too, and the newest are not.
+        // Never read: older pages were loaded down to the first message.
+        QCOMPARE(page->hasNewerMessages(), !loaded && read >= 0);
+        QCOMPARE(messages->rowOf(unreadIds.first()) < messages->rowCount() - 1, read > 0);
 
         // Once the reader has seen it, the jump is gone for good.
         page->setVisibleRows(row - 1, row + 1);
