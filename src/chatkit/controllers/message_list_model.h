@@ -61,6 +61,7 @@ public:
     // `parentId` empty: the channel's list; else that thread's replies.
     explicit MessageListModel(ChannelState *state, QString parentId = {}, QObject *parent = nullptr);
 
+    ChannelState *channelState() const { return m_state; }
     bool newestFirst() const { return m_newestFirst; }
     void setNewestFirst(bool newestFirst);
     void setFilter(Filter filter);

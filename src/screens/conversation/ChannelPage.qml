@@ -20,6 +20,9 @@ FocusScope {
         onFocusComposer: Qt.callLater(() => { if (composerLoader.item) composerLoader.item.field.forceActiveFocus() })
         onCloseContextMenu: menu.close()
         onKeepInView: row => messageList.positionAt(row)
+        onShowRow: row => row === 0 ? messageList.scrollToNewest() : messageList.positionAt(row)
+        // Read marks go out only while the reader can see the page.
+        windowActive: page.Window.active
     }
 
     // Opened at a message: show it (the page then keeps it in view for a moment).
@@ -123,6 +126,14 @@ FocusScope {
                 onOlderRequested: channelPage.loadOlder()
                 onQuotedRequested: id => messageList.positionAt(channelPage.messages.rowOf(id))
                 onThreadRequested: id => threadSoon.open()
+                showJumpToUnread: channelPage.showJumpToUnread
+                hasNewer: channelPage.hasNewerMessages
+                onJumpToUnreadRequested: channelPage.jumpToFirstUnread()
+                onNewerRequested: channelPage.loadNewer()
+                onNewestRequested: channelPage.showNewest()
+                onRowsInView: (newest, oldest) => channelPage.setVisibleRows(newest, oldest)
+                onAtNewestChanged: channelPage.setBottomVisible(atNewest)
+                Component.onCompleted: channelPage.setBottomVisible(atNewest)
             }
 
             Item {
@@ -254,6 +265,33 @@ FocusScope {
             color: UiPalette.secondaryText(Material.theme)
             padding: 16
             Accessible.name: text
+        }
+    }
+
+    // Files dropped anywhere on the page become attachments of the message being written.
+    DropArea {
+        id: fileDrop
+        anchors.fill: parent
+        enabled: channelPage.acceptsFiles
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            channelPage.addFiles(drop.urls.map(url => url.toString()))
+            drop.acceptProposedAction()
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: fileDrop.containsDrag
+            color: Qt.rgba(AppTheme.appBackground.r, AppTheme.appBackground.g, AppTheme.appBackground.b, 0.85)
+            border.color: Material.accent
+            border.width: 2
+            Label {
+                anchors.centerIn: parent
+                text: "Drop files to attach them"
+                font.pixelSize: 18
+                color: AppTheme.textColor
+            }
         }
     }
 

@@ -8,6 +8,58 @@ ChannelMessagesModel::ChannelMessagesModel(chatkit::MessageListModel *source, QO
     source->setNewestFirst(true);
     setSourceModel(source);
     connect(source, &chatkit::MessageListModel::countChanged, this, &ChannelMessagesModel::countChanged);
+    // Loading older messages may reveal where the unread ones begin; a filter change may
+    // hide or show it.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ChannelMessagesModel::findFirstUnread);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ChannelMessagesModel::findFirstUnread);
+    connect(this, &QAbstractItemModel::modelReset, this, &ChannelMessagesModel::findFirstUnread);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &ChannelMessagesModel::findFirstUnread);
+    if (chatkit::ChannelState *state = source->channelState())
+        connect(state, &chatkit::ChannelState::messageWindowChanged, this, &ChannelMessagesModel::findFirstUnread);
+}
+
+void ChannelMessagesModel::setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId) {
+    m_readUpTo = readUpTo;
+    m_ownUserId = ownUserId;
+    findFirstUnread();
+}
+
+bool ChannelMessagesModel::isUnread(const chatkit::Message &m) const {
+    return m_readUpTo && m.createdAt > *m_readUpTo && m.userId() != m_ownUserId;
+}
+
+void ChannelMessagesModel::findFirstUnread() {
+    QString found;
+    bool beforeLoaded = false;
+    if (m_readUpTo) {
+        // Rows run newest first: walk back while the messages are newer than the last
+        // read, which costs as many steps as there are unread messages.
+        const int rows = rowCount();
+        int oldestAfter = -1;
+        for (int row = 0; row < rows; ++row) {
+            const chatkit::Message *m = messageAt(row);
+            if (!m || m->createdAt <= *m_readUpTo)
+                break;
+            oldestAfter = row;
+        }
+        const chatkit::ChannelState *state = m_source->channelState();
+        if (oldestAfter == rows - 1 && rows > 0 && state && state->hasOlderMessages()) {
+            beforeLoaded = true;
+        } else {
+            for (int row = oldestAfter; row >= 0 && found.isEmpty(); --row)
+                if (const chatkit::Message *m = messageAt(row); m && isUnread(*m))
+                    found = m->id;
+        }
+    }
+    if (found == m_firstUnreadId && beforeLoaded == m_unreadBeforeLoaded)
+        return;
+    const int oldRow = firstUnreadRow();
+    m_firstUnreadId = found;
+    m_unreadBeforeLoaded = beforeLoaded;
+    for (int row : {oldRow, firstUnreadRow()})
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, 0), {FirstUnreadRole});
+    emit firstUnreadChanged();
 }
 
 void ChannelMessagesModel::setDecoration(MessageDecoration decoration) {
@@ -51,6 +103,8 @@ QVariant ChannelMessagesModel::data(const QModelIndex &index, int role) const {
         return d.highlightText;
     case TimeRole:
         return m->createdAtTime().toLocalTime().toString(QStringLiteral("hh:mm"));
+    case FirstUnreadRole:
+        return !m_firstUnreadId.isEmpty() && m->id == m_firstUnreadId;
     default:
         return {};
     }
@@ -72,6 +126,7 @@ QHash<int, QByteArray> ChannelMessagesModel::roleNames() const {
                   {OnlyVisibleToYouRole, "onlyVisibleToYou"},
                   {OpenedRole, "opened"},
                   {HighlightedTextRole, "highlightText"},
-                  {TimeRole, "time"}});
+                  {TimeRole, "time"},
+                  {FirstUnreadRole, "firstUnread"}});
     return names;
 }

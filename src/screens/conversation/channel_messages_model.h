@@ -3,13 +3,16 @@
 // list; display text, day and grouping roles from the kit) with what the page decides
 // about each message on top: bold for staff in the bolder mode, dimming of shadowed
 // messages for moderators, the author line (with the e-mail for staff readers), the
-// shadowed marker, the note under deleted messages and the opened message.
+// shadowed marker, the note under deleted messages, the opened message and where the
+// reader's unread messages begin.
 
 #include "message_filters.h"
 
 #include "chatkit/controllers/message_list_model.h"
 
 #include <QIdentityProxyModel>
+
+#include <optional>
 
 struct MessageDecoration {
     bool bolderMode = false;    // administrators' messages in bold
@@ -24,6 +27,7 @@ struct MessageDecoration {
 class ChannelMessagesModel : public QIdentityProxyModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int firstUnreadRow READ firstUnreadRow NOTIFY firstUnreadChanged)
 public:
     enum Role {
         BoldRole = Qt::UserRole + 200,
@@ -33,7 +37,8 @@ public:
         OnlyVisibleToYouRole,
         OpenedRole,
         HighlightedTextRole,
-        TimeRole,  // "hh:mm"
+        TimeRole,         // "hh:mm"
+        FirstUnreadRole,  // "firstUnread": the unread messages begin here
     };
 
     // Takes the kit's list model as its source (and owns it), newest first.
@@ -43,6 +48,18 @@ public:
     // New decoration: the page roles and the display text (the highlight) follow.
     void setDecoration(MessageDecoration decoration);
     const MessageDecoration &decoration() const { return m_decoration; }
+
+    // Messages of others created after `readUpTo` are unread; the oldest shown one of them
+    // carries FirstUnreadRole. Set once when the channel is opened, so the marker stays
+    // where it was while the reader reads on; nullopt: nothing is unread.
+    void setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId);
+    bool hasUnreadBoundary() const { return m_readUpTo.has_value(); }
+    // Row of the first unread message; -1 when there is none or it is not loaded.
+    int firstUnreadRow() const { return m_firstUnreadId.isEmpty() ? -1 : rowOf(m_firstUnreadId); }
+    QString firstUnreadId() const { return m_firstUnreadId; }
+    // The first unread message lies before the loaded ones (every loaded message from
+    // the oldest on is unread, and the service holds older ones).
+    bool firstUnreadBeforeLoaded() const { return m_unreadBeforeLoaded; }
 
     int count() const { return rowCount(); }
     // Row of a message by id (row 0 newest); -1 when not shown.
@@ -57,10 +74,17 @@ public:
 
 signals:
     void countChanged();
+    void firstUnreadChanged();
 
 private:
     QString authorLine(const chatkit::Message &message) const;
+    bool isUnread(const chatkit::Message &message) const;
+    void findFirstUnread();
 
     chatkit::MessageListModel *m_source;
     MessageDecoration m_decoration;
+    std::optional<chatkit::Timestamp> m_readUpTo;
+    QString m_ownUserId;
+    QString m_firstUnreadId;
+    bool m_unreadBeforeLoaded = false;
 };

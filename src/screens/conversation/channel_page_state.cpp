@@ -29,6 +29,9 @@ ChannelPageState::ChannelPageState(QObject *parent)
     m_followEnd.setInterval(kFollowOpenedMs);
     connect(&m_followEnd, &QTimer::timeout, this, [this] { m_following = false; });
     connect(m_input, &chatkit::MessageInputController::editingChanged, this, &ChannelPageState::editingChanged);
+    // Each refused file (too large, one too many, unreadable) is named.
+    connect(m_input, &chatkit::MessageInputController::attachmentsRefused, this,
+            [this](const QStringList &refusals) { showFailure(refusals.join(QLatin1Char('\n'))); });
     m_input->setSendHook([self = QPointer<ChannelPageState>(this)](chatkit::Message message) -> QCoro::Task<chatkit::Message> {
         // No conditional expression here: g++ 12 destroys its temporaries twice in a coroutine.
         if (!self)
@@ -96,6 +99,7 @@ void ChannelPageState::begin() {
     }
     refreshPermissions();
     refreshDecoration();
+    beginReading();
     emit channelScopeChanged();
     emit displayModeChanged();
     emit headerChanged();

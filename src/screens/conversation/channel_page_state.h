@@ -46,6 +46,12 @@ class ChannelPageState : public QObject {
 
     Q_PROPERTY(QVariantList mentionCandidates READ mentionCandidates NOTIFY mentionCandidatesChanged)
 
+    Q_PROPERTY(int unreadAtOpen READ unreadAtOpen NOTIFY channelScopeChanged)
+    Q_PROPERTY(bool showJumpToUnread READ showJumpToUnread NOTIFY showJumpToUnreadChanged)
+    Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY windowActiveChanged)
+    Q_PROPERTY(bool hasNewerMessages READ hasNewerMessages NOTIFY messageWindowChanged)
+    Q_PROPERTY(bool acceptsFiles READ acceptsFiles NOTIFY composerChanged)
+
 public:
     enum class MessageDisplayMode { Normal, AdminBolder, AdminOnly };
     Q_ENUM(MessageDisplayMode)
@@ -56,6 +62,9 @@ public:
     static constexpr int kSearchDebounceMs = 350;
     static constexpr int kSearchPageSize = 5;
     static constexpr int kFollowOpenedMs = 2000;
+    // The newest message must stay shown this long before the channel is marked read, so
+    // that scrolling past the bottom sends nothing and a burst of messages sends once.
+    static constexpr int kMarkReadDelayMs = 400;
 
     explicit ChannelPageState(QObject *parent = nullptr);
     ~ChannelPageState() override;
@@ -124,6 +133,39 @@ public:
 
     Q_INVOKABLE void avatarTapped();
     Q_INVOKABLE void loadOlder();
+    // Loads the messages after the loaded ones, when the list shows another part of the
+    // history than the newest.
+    Q_INVOKABLE void loadNewer();
+    bool hasNewerMessages() const;
+    // Brings the newest messages into the list (loading them when another part of the
+    // history is loaded), then asks the view to show row 0.
+    Q_INVOKABLE void showNewest();
+
+    // --- reading ---
+
+    // Unread messages when the page opened; their first one carries the list's marker.
+    int unreadAtOpen() const { return m_unreadAtOpen; }
+    // The first unread message is out of view and the reader has not reached it yet.
+    bool showJumpToUnread() const { return m_showJumpToUnread; }
+    // Shows the first unread message, loading the messages around it when needed.
+    Q_INVOKABLE void jumpToFirstUnread();
+    // What the list shows (row 0 the newest): the newest and oldest rows in view, -1 for
+    // none. Reported by the view as it scrolls.
+    Q_INVOKABLE void setVisibleRows(int newestRow, int oldestRow);
+    // Whether the bottom of the list (its newest row) is in view.
+    Q_INVOKABLE void setBottomVisible(bool visible);
+    bool windowActive() const { return m_windowActive; }
+    void setWindowActive(bool active);
+    // A mark-read is waiting for its delay or on its way to the service.
+    bool markReadPending() const { return m_markReadDelay.isActive() || m_markingRead; }
+
+    // --- files ---
+
+    // Files are taken while the composer is shown.
+    bool acceptsFiles() const;
+    // Dropped files (paths or "file:" URLs) become attachments as far as the limits
+    // allow; each refused file is named in a snack bar. Returns the refusals.
+    Q_INVOKABLE QStringList addFiles(const QStringList &pathsOrUrls);
 
     // The menu of a message: the kit's own entries then the moderation actions, as maps
     // {"key", "label", "icon", "color", "destructive"}.
@@ -143,12 +185,17 @@ signals:
     void searchTextChanged();
     void isSearchingChanged();
     void mentionCandidatesChanged();
+    void showJumpToUnreadChanged();
+    void windowActiveChanged();
+    void messageWindowChanged();
     // For the view.
     void focusComposer();
     void closeContextMenu();
     void copyRequested(const QString &text);
     // While the page follows the opened message: keep this row in view.
     void keepInView(int row);
+    // Bring this row into view (a jump the reader asked for).
+    void showRow(int row);
     void actionFinished();
 
 private:
@@ -167,6 +214,13 @@ private:
     void refreshPermissions();
     QCoro::Task<> requeryCapabilities();
     void followOpenedMessage();
+    void beginReading();
+    bool shouldMarkRead() const;
+    void considerMarkRead();
+    QCoro::Task<> markReadNow();
+    void refreshJumpToUnread();
+    QCoro::Task<> loadFirstUnread();
+    QCoro::Task<> loadNewest();
 
     void runSearch();
     QCoro::Task<> reloadSearch();
@@ -207,5 +261,17 @@ private:
     QVariantList m_mentionCandidates;
     QList<chatkit::UserPtr> m_mentioned;
     int m_runningActions = 0;
+
+    int m_unreadAtOpen = 0;
+    QString m_lastReadMessageId;
+    bool m_unreadReached = false;
+    bool m_showJumpToUnread = false;
+    bool m_loadingWindow = false;
+    int m_visibleNewest = -1;
+    int m_visibleOldest = -1;
+    bool m_bottomVisible = false;
+    bool m_windowActive = false;
+    QTimer m_markReadDelay;
+    bool m_markingRead = false;
     QList<QMetaObject::Connection> m_connections;
 };

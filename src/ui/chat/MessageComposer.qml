@@ -7,7 +7,8 @@ import QtQuick.Layouts
 // The message composer: the quoted message (or the message being edited) above the text
 // field, mention suggestions over it, and the send button. Enter sends, Shift+Enter starts
 // a new line, Up in an empty field edits the newest own message, Escape drops the quote or
-// the edit. The text lives in the kit's input controller (`input`).
+// the edit. The text lives in the kit's input controller (`input`), and so do the
+// attachments listed above the field: pasting an image or files adds them there.
 FocusScope {
     id: composer
 
@@ -82,6 +83,57 @@ FocusScope {
             }
         }
 
+        Flow {
+            id: attachmentList
+            readonly property var attachments: composer.input ? composer.input.attachments : []
+            visible: attachments.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            spacing: 6
+            Repeater {
+                model: attachmentList.attachments
+                delegate: Rectangle {
+                    id: attachmentChip
+                    required property var modelData
+                    readonly property bool isImage: modelData.type === "image" && modelData.localFilePath.length > 0
+                    width: chip.implicitWidth + 8
+                    height: 40
+                    radius: 8
+                    color: composer.fieldColor
+                    RowLayout {
+                        id: chip
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 4
+                        spacing: 4
+                        Image {
+                            visible: attachmentChip.isImage
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            sourceSize: Qt.size(64, 64)
+                            source: attachmentChip.isImage ? "file:" + (modelData.localFilePath.startsWith("/") ? "//" : "///") + modelData.localFilePath : ""
+                        }
+                        Label {
+                            Layout.maximumWidth: 180
+                            text: modelData.title
+                            elide: Text.ElideMiddle
+                            font.pixelSize: 13
+                        }
+                        ToolButton {
+                            implicitWidth: 32
+                            implicitHeight: 32
+                            icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/close.svg"
+                            icon.width: 16
+                            icon.height: 16
+                            Accessible.name: "Remove " + modelData.title
+                            onClicked: composer.input.removeAttachment(modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
@@ -112,6 +164,11 @@ FocusScope {
                             }
                         }
                         Keys.onPressed: event => {
+                            // An image or files on the clipboard become attachments; text pastes as text.
+                            if (event.matches(StandardKey.Paste) && composer.input && composer.input.pasteFromClipboard()) {
+                                event.accepted = true
+                                return
+                            }
                             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                                 if (event.modifiers & Qt.ShiftModifier || area.inputMethodComposing)
                                     return

@@ -7,7 +7,8 @@ import QtQuick.Layouts
 // A conversation's messages, newest at the bottom, over a model whose row 0 is the newest
 // message: new messages and older pages arrive without moving what the reader looks at.
 // A button brings the reader back to the newest message and counts what arrived meanwhile;
-// the typing line lies over the bottom edge.
+// the typing line lies over the bottom edge. It reports which rows are in view; a control
+// takes the reader to the first unread message while it is out of view.
 Item {
     id: root
 
@@ -23,6 +24,10 @@ Item {
     readonly property VoicePlayerPool voicePlayers: VoicePlayerPool {}
     // Rows that arrived at the bottom while the reader was further up.
     property int newWhileAway: 0
+    // The first unread message is out of view (the page decides).
+    property bool showJumpToUnread: false
+    // The loaded messages end before the channel's newest.
+    property bool hasNewer: false
 
     signal menuRequested(string messageId, Item item)
     signal linkActivated(string link)
@@ -30,16 +35,37 @@ Item {
     signal retryRequested(string messageId)
     signal olderRequested()
     signal quotedRequested(string messageId)
+    signal newerRequested()
+    signal newestRequested()
+    signal jumpToUnreadRequested()
+    // The newest and oldest rows in view (row 0 the newest), -1 when there are none.
+    signal rowsInView(int newestRow, int oldestRow)
 
     function positionAt(row) {
-        if (row >= 0 && row < list.count)
+        if (row >= 0 && row < list.count) {
+            list.forceLayout()
             list.positionViewAtIndex(row, ListView.Center)
+        }
     }
     function scrollToNewest() {
+        list.forceLayout()
         list.positionViewAtBeginning()
+        // The newest row sits above the bottom margin: the list then counts as at its end.
+        list.contentY = Math.max(list.contentY, list.originY + list.contentHeight + list.bottomMargin - list.height)
         newWhileAway = 0
     }
     readonly property bool atNewest: list.atYEnd || list.count === 0
+    function reportRowsInView() {
+        if (list.count === 0) {
+            rowsInView(-1, -1)
+            return
+        }
+        const x = list.width / 2
+        const newest = list.indexAt(x, list.contentY + list.height - list.bottomMargin - 1)
+        const oldest = list.indexAt(x, list.contentY + list.topMargin + 1)
+        // Above the oldest row lies nothing when the messages do not fill the view.
+        rowsInView(newest < 0 ? 0 : newest, oldest < 0 ? list.count - 1 : oldest)
+    }
 
     Accessible.role: Accessible.List
     Accessible.name: "Messages"
@@ -77,7 +103,16 @@ Item {
 
         // Older pages load when the reader nears the oldest loaded message.
         onAtYBeginningChanged: if (atYBeginning && count > 0) root.olderRequested()
-        onAtYEndChanged: if (atYEnd) root.newWhileAway = 0
+        onAtYEndChanged: {
+            if (atYEnd)
+                root.newWhileAway = 0
+            if (atYEnd && root.hasNewer)
+                root.newerRequested()
+        }
+        onContentYChanged: Qt.callLater(root.reportRowsInView)
+        onHeightChanged: Qt.callLater(root.reportRowsInView)
+        onCountChanged: Qt.callLater(root.reportRowsInView)
+        Component.onCompleted: Qt.callLater(root.reportRowsInView)
 
         Connections {
             target: list.model
@@ -93,7 +128,7 @@ Item {
     Label {
         id: floatingDate
         anchors.top: parent.top
-        anchors.topMargin: 12
+        anchors.topMargin: jumpToUnread.visible ? jumpToUnread.height + 20 : 12
         anchors.horizontalCenter: parent.horizontalCenter
         readonly property Item topItem: list.itemAt(list.width / 2, list.contentY + 4)
         visible: list.moving && topItem !== null
@@ -107,17 +142,31 @@ Item {
         background: Rectangle { radius: height / 2; color: root.pageColor; opacity: 0.9 }
     }
 
+    Button {
+        id: jumpToUnread
+        objectName: "jumpToFirstUnread"
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: root.showJumpToUnread
+        text: "Jump to first unread"
+        Material.elevation: 2
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: root.jumpToUnreadRequested()
+    }
+
     RoundButton {
         id: toBottom
         objectName: "scrollToBottom"
         anchors.right: parent.right
         anchors.bottom: typing.top
         anchors.margins: 12
-        visible: !root.atNewest
+        visible: !root.atNewest || root.hasNewer
         icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_down.svg"
         Material.elevation: 2
         Accessible.name: root.newWhileAway > 0 ? "Scroll to bottom, " + root.newWhileAway + " new" : "Scroll to bottom"
-        onClicked: root.scrollToNewest()
+        onClicked: root.newestRequested()
         UnreadCountIndicator {
             count: root.newWhileAway
             anchors.right: parent.right

@@ -35,6 +35,7 @@ FocusScope {
     required property bool onlyVisibleToYou
     required property bool opened
     required property bool startsDay
+    required property bool firstUnread
     required property date day
     required property bool groupedWithPrevious
     required property string time
@@ -75,7 +76,34 @@ FocusScope {
             day: view.day
         }
 
-        Item { width: 1; height: view.groupedWithPrevious ? 2 : 8 }
+        // Where the reader's unread messages began when the channel was opened.
+        Item {
+            visible: view.firstUnread
+            width: parent.width
+            height: visible ? unreadLabel.implicitHeight + 12 : 0
+            Accessible.role: Accessible.Separator
+            Accessible.name: unreadLabel.text
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                height: 1
+                color: Material.accent
+                opacity: 0.6
+            }
+            Label {
+                id: unreadLabel
+                anchors.centerIn: parent
+                text: "Unread messages"
+                font.pixelSize: 12
+                font.bold: true
+                color: view.list ? view.list.authorColor : Material.accent
+                leftPadding: 10
+                rightPadding: 10
+                background: Rectangle { color: view.list ? view.list.pageColor : Material.backgroundColor; radius: height / 2 }
+            }
+        }
+
+        Item { width: 1; height: view.groupedWithPrevious && !view.firstUnread ? 2 : 8 }
 
         Label {
             visible: view.system
@@ -214,6 +242,7 @@ FocusScope {
                         delegate: Loader {
                             required property var modelData
                             sourceComponent: modelData.type === "voicenote" ? voiceAttachment
+                                           : (modelData.ogScrapeUrl || modelData.titleLink) ? linkPreview
                                            : modelData.type === "image" && (modelData.imageUrl || modelData.thumbUrl)
                                              ? imageAttachment : fileAttachment
                             property var attachment: modelData
@@ -324,6 +353,83 @@ FocusScope {
             sourceSize: Qt.size(width * 2, height * 2)
             Accessible.role: Accessible.Graphic
             Accessible.name: attachment.title || "Image"
+        }
+    }
+    Component {
+        id: linkPreview
+        // A link's preview: its image, title and text as the service read them from the
+        // page (plain text: nothing from the page is rendered as markup). A tap opens the
+        // link through the page, which refuses schemes other than web and mail.
+        AbstractButton {
+            id: preview
+            readonly property string link: attachment.titleLink || attachment.ogScrapeUrl
+            // Only pictures from the web: a page's data never points the view at local files.
+            readonly property string image: {
+                const url = attachment.imageUrl || attachment.thumbUrl || ""
+                return /^https?:/i.test(url) ? url : ""
+            }
+            implicitWidth: Math.min(320, view.bubbleMaxWidth - 24)
+            implicitHeight: previewColumn.implicitHeight + 12
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Link
+            Accessible.name: "Link preview: " + (attachment.title || link)
+            Accessible.description: attachment.text || ""
+            onClicked: if (view.list) view.list.linkActivated(link)
+            background: Rectangle {
+                radius: 8
+                color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+                border.width: preview.activeFocus ? 2 : 0
+                border.color: Material.accent
+                Rectangle { width: 3; height: parent.height; radius: 1; color: Material.accent }
+            }
+            contentItem: Column {
+                id: previewColumn
+                leftPadding: 10
+                rightPadding: 6
+                topPadding: 6
+                spacing: 4
+                readonly property real innerWidth: preview.implicitWidth - leftPadding - rightPadding
+                Image {
+                    visible: preview.image.length > 0 && status !== Image.Error
+                    width: previewColumn.innerWidth
+                    height: visible ? width * 0.5 : 0
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    source: preview.image
+                    sourceSize: Qt.size(width * 2, height * 2)
+                }
+                Label {
+                    visible: text.length > 0
+                    width: previewColumn.innerWidth
+                    text: attachment.title || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: view.list ? view.list.authorColor : Material.accent
+                }
+                Label {
+                    visible: text.length > 0
+                    width: previewColumn.innerWidth
+                    text: attachment.text || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: view.textColor
+                }
+                Label {
+                    width: previewColumn.innerWidth
+                    text: preview.link
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 11
+                    color: (Material.theme === Material.Dark ? "#B0B3B8" : "#5F6368")
+                }
+            }
         }
     }
     Component {

@@ -1,7 +1,8 @@
 // The channel page's message model over a local channel state (no service): rows turned
 // round (row 0 the newest) through inserts at both ends, updates and removals, the
 // neighbour roles (day divider, grouping) kept current, and what the page decides per
-// message (bold, dimming, author line with the e-mail).
+// message (bold, dimming, author line with the e-mail), and where the reader's unread
+// messages begin.
 
 #include "channel_messages_model.h"
 
@@ -160,6 +161,97 @@ private slots:
         // The search term is marked in the display text, as a link that searches again.
         const QString shown = role("plain", chatkit::MessageListModel::DisplayTextRole).toString();
         QCOMPARE(shown.contains(QLatin1String("korvi-highlight:")), !highlight.isEmpty() && QStringLiteral("plain").contains(highlight));
+    }
+
+    // Messages written "id:author:minute", loaded as the newest page of the channel;
+    // `wholeHistory`: the page holds the channel's first message too.
+    void firstUnreadMarksWhereUnreadBegins_data() {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("readUpTo");  // minute; -1: nothing unread
+        QTest::addColumn<bool>("wholeHistory");
+        QTest::addColumn<QString>("firstUnread");
+        QTest::addColumn<bool>("beforeLoaded");
+        // The first unread one once a newer message came in while reading.
+        QTest::addColumn<QString>("afterNew");
+        const QStringList mixed{"a:ann:1", "b:me:2", "c:ann:3", "d:ann:4"};
+        QTest::newRow("nothing unread") << mixed << -1 << true << "" << false << "";
+        QTest::newRow("after the last read") << mixed << 2 << true << "c" << false << "c";
+        QTest::newRow("read up to the newest: what comes later is unread") << mixed << 4 << true << "" << false << "new";
+        QTest::newRow("own message after the read is not unread")
+            << QStringList{"a:ann:1", "b:me:3", "c:ann:4"} << 2 << true << "c" << false << "c";
+        QTest::newRow("a hidden first unread: the next shown one")
+            << QStringList{"a:ann:1", "hidden:ann:3", "c:ann:4"} << 2 << true << "c" << false << "c";
+        QTest::newRow("every loaded one unread, older ones on the service")
+            << QStringList{"a:ann:3", "b:ann:4"} << 1 << false << "" << true << "";
+        QTest::newRow("every loaded one unread, the whole history loaded")
+            << QStringList{"a:ann:3", "b:ann:4"} << 1 << true << "a" << false << "a";
+    }
+    void firstUnreadMarksWhereUnreadBegins() {
+        QFETCH(QStringList, messages);
+        QFETCH(int, readUpTo);
+        QFETCH(bool, wholeHistory);
+        QFETCH(QString, firstUnread);
+        QFETCH(bool, beforeLoaded);
+        QFETCH(QString, afterNew);
+        chatkit::ChannelStateData data;
+        data.channel = m_state->data();
+        for (const QString &spec : messages) {
+            const QStringList parts = spec.split(QLatin1Char(':'));
+            data.messages << message(parts[0], user(parts[1], "user"), m_day + parts[2].toInt() * kMinute);
+        }
+        chatkit::MessagePage page;
+        page.kind = chatkit::MessagePage::Kind::Latest;
+        page.limit = wholeHistory ? 100 : static_cast<int>(messages.size());
+        m_state->applyQuery(data, page);
+        QCOMPARE(m_state->hasOlderMessages(), !wholeHistory);
+
+        QSignalSpy changed(m_model, &ChannelMessagesModel::firstUnreadChanged);
+        m_model->setUnreadBoundary(readUpTo < 0 ? std::nullopt : std::optional(m_day + readUpTo * kMinute), "me");
+        QCOMPARE(m_model->firstUnreadId(), firstUnread);
+        QCOMPARE(m_model->firstUnreadBeforeLoaded(), beforeLoaded);
+        QCOMPARE(m_model->firstUnreadRow(), firstUnread.isEmpty() ? -1 : m_model->rowOf(firstUnread));
+        int marked = 0;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            marked += m_model->data(m_model->index(row), ChannelMessagesModel::FirstUnreadRole).toBool() ? 1 : 0;
+        QCOMPARE(marked, firstUnread.isEmpty() ? 0 : 1);
+        QCOMPARE(changed.count(), firstUnread.isEmpty() && !beforeLoaded ? 0 : 1);
+
+        // Messages arriving while the reader reads leave a marker where it was.
+        m_state->upsertMessage(message("new", user("ann", "user"), m_day + 10 * kMinute));
+        QCOMPARE(m_model->firstUnreadId(), afterNew);
+    }
+
+    void olderPageRevealsTheFirstUnread() {
+        const auto ann = user("ann", "user");
+        chatkit::ChannelStateData data;
+        data.channel = m_state->data();
+        data.messages << message("u1", ann, m_day + 3 * kMinute) << message("u2", ann, m_day + 4 * kMinute);
+        chatkit::MessagePage latest;
+        latest.kind = chatkit::MessagePage::Kind::Latest;
+        latest.limit = 2;
+        m_state->applyQuery(data, latest);
+        m_model->setUnreadBoundary(m_day + 2 * kMinute, "me");
+        QVERIFY(m_model->firstUnreadBeforeLoaded());
+
+        QSignalSpy changed(m_model, &ChannelMessagesModel::firstUnreadChanged);
+        QSignalSpy roles(m_model, &QAbstractItemModel::dataChanged);
+        chatkit::ChannelStateData older;
+        older.channel = m_state->data();
+        older.messages << message("read", ann, m_day + 1 * kMinute) << message("u0", ann, m_day + 2 * kMinute + 1);
+        chatkit::MessagePage olderPage;
+        olderPage.kind = chatkit::MessagePage::Kind::Older;
+        olderPage.limit = 30;
+        m_state->applyQuery(older, olderPage);
+        QCOMPARE(ids(), QStringList({"u2", "u1", "u0", "read"}));
+        QCOMPARE(m_model->firstUnreadId(), QStringLiteral("u0"));
+        QVERIFY(!m_model->firstUnreadBeforeLoaded());
+        QCOMPARE(changed.count(), 1);
+        // The view hears of the marker's row.
+        bool told = false;
+        for (const auto &args : roles)
+            told = told || (args.at(0).toModelIndex().row() == m_model->rowOf("u0") &&
+                            args.at(2).value<QList<int>>().contains(ChannelMessagesModel::FirstUnreadRole));
+        QVERIFY(told);
     }
 };
 

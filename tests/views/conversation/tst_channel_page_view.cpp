@@ -1,7 +1,9 @@
 // Drives the real channel page as a staff member (the demo administrator) in the general
 // channel: by accessible names and keys (Enter, Shift+Enter, Escape, the Menu key,
 // Ctrl+F), and keeps pictures of the page, the moderator's menu, the confirmation and the
-// empty search in the light and dark themes (build/view-images/) for a person to look at.
+// empty search in the light and dark themes (build/view-images/) for a person to look at;
+// also a conversation opened with unread messages (the jump to them and their marker) and
+// an image pasted into the composer.
 
 #include "accessible_view.h"
 #include "view_input.h"
@@ -18,7 +20,11 @@
 
 #include "chat/korvi_chat_client.h"
 
+#include "chatkit/client/chat_client.h"
+
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,11 +37,23 @@ class ChannelPageViewTest : public QObject {
     Q_OBJECT
     ViewProgram m_view;
     QPointer<ChannelPageState> m_page;
+    QPointer<HomePageState> m_home;
 
     QQuickWindow *window() const { return m_view.window(); }
 
     bool grabBoth(const QString &name) { return m_view.savePicturesInBothThemes(name); }
     QQuickItem *item(const QString &name) { return view::shownItemNamed(window(), name); }
+    // Another demo member on a chat client of their own.
+    std::unique_ptr<chatkit::ChatClient> memberClient(const QString &username) {
+        const auto record = m_view.server.login(username);
+        chatkit::ChatClientOptions options;
+        options.baseUrl = QUrl(m_view.server.baseUrl());
+        auto client = std::make_unique<chatkit::ChatClient>(m_view.server.apiKey(), options);
+        chatkit::User user;
+        user.id = QString::number(record["userId"].get<qint64>());
+        QCoro::waitFor(client->connectUser(user, QString::fromStdString(record["cT"].get<std::string>())));
+        return client;
+    }
     const chatkit::Message *newestOwn() const {
         const auto &list = m_page->channel()->state()->messages();
         for (int i = list.size() - 1; i >= 0; --i)
@@ -54,6 +72,7 @@ private slots:
         // Open the general channel in the home page's navigator, as the channel list does.
         HomePageState *home = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((home = m_view.homePage()), 20000);
+        m_home = home;
         QTRY_VERIFY(home->scope()->chatClient() && home->scope()->chatClient()->isConnected());
         chatkit::Channel *general = home->scope()->chatClient()->channel(QStringLiteral("messaging"), QStringLiteral("general"));
         home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
@@ -167,6 +186,87 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!m_page->isSearching());
         QTRY_VERIFY(item(QStringLiteral("Message")));
+    }
+
+    void pastedImageAndTextInTheComposer() {
+        QQuickItem *field = item(QStringLiteral("Message"));
+        QVERIFY(field);
+        clickOn(window(), field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        QGuiApplication::clipboard()->setImage(image);
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(m_page->input()->attachments().size(), 1);
+        const QString title = m_page->input()->attachments().first().title;
+        QVERIFY(title.endsWith(QLatin1String(".png")));
+        QTRY_VERIFY(item(QStringLiteral("Remove ") + title));
+        QVERIFY(grabBoth(QStringLiteral("composer-pasted-image")));
+        clickOn(window(), item(QStringLiteral("Remove ") + title));
+        QTRY_VERIFY(m_page->input()->attachments().isEmpty());
+        QTRY_VERIFY(!item(QStringLiteral("Remove ") + title));
+
+        // Text on the clipboard pastes as text.
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+        clickOn(window(), field);
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(m_page->input()->text(), QStringLiteral("pasted words"));
+        QVERIFY(m_page->input()->attachments().isEmpty());
+        m_page->input()->setText({});
+    }
+
+    void opensWithUnreadMessages() {
+        // bob greets the administrator in a new conversation, then writes thirty messages.
+        auto bob = memberClient(QStringLiteral("bob"));
+        const QString admin = m_page->channel()->client()->currentUserId();
+        chatkit::Json members = chatkit::Json::array({bob->currentUserId().toStdString(), admin.toStdString()});
+        chatkit::Channel *sent = bob->channel(QStringLiteral("messaging"), QStringLiteral("unread-view"),
+                                              chatkit::CustomData(chatkit::Json{{"members", members}}));
+        QCoro::waitFor(sent->watch());
+        const auto say = [&](const QString &text) {
+            chatkit::Message message;
+            message.setText(text);
+            return QCoro::waitFor(sent->sendMessage(message)).id;
+        };
+        const QString hello = say(QStringLiteral("hello"));
+        for (int i = 0; i < 30; ++i)
+            say(QStringLiteral("unread number %1").arg(i + 1));
+        chatkit::Channel *channel = m_page->channel()->client()->channel(QStringLiteral("messaging"), QStringLiteral("unread-view"));
+
+        window()->requestActivate();
+        m_home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
+        ChannelPageState *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (ChannelPageState *p : window()->findChildren<ChannelPageState *>())
+                if (p->channel() && p->channel()->id() == QLatin1String("unread-view") && p->messages())
+                    page = p;
+            return page != nullptr;
+        }(), 20000);
+        // bob's messages are unread, the first well above the bottom or not loaded yet.
+        // (How many the client counts depends on when it took the conversation up; the
+        // exact counts are for the page's integration test.)
+        QVERIFY2(page->unreadAtOpen() > 20, qPrintable(QString::number(page->unreadAtOpen())));
+        QVERIFY(page->messages()->firstUnreadRow() >= 20 || page->messages()->firstUnreadBeforeLoaded());
+        // The newest message shows in the focused window: the conversation is read.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->channel()->state()->unreadCount(), 0, 10000);
+
+        // The first of them is out of view: the jump takes the reader there.
+        QTRY_VERIFY(item(QStringLiteral("Jump to first unread")));
+        QVERIFY(!item(QStringLiteral("Unread messages")));
+        QVERIFY(grabBoth(QStringLiteral("unread-jump")));
+        clickOn(window(), item(QStringLiteral("Jump to first unread")));
+        QTRY_VERIFY(item(QStringLiteral("Unread messages")));
+        QTRY_VERIFY(!item(QStringLiteral("Jump to first unread")));
+        const QString marked = page->messages()->firstUnreadId();
+        QVERIFY(marked == hello || marked.startsWith(bob->currentUserId()));
+        QVERIFY(grabBoth(QStringLiteral("unread-separator")));
+        // Back to the newest with the keyboard-reachable button.
+        QTRY_VERIFY(item(QStringLiteral("Scroll to bottom")));
+        clickOn(window(), item(QStringLiteral("Scroll to bottom")));
+        QTRY_VERIFY(!item(QStringLiteral("Scroll to bottom")));
+        m_home->navigator()->pop();
+        QTRY_VERIFY(item(QStringLiteral("Korvi General")));
     }
 
     void cleanupTestCase() { m_view.stopProgram(); }
