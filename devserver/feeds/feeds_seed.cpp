@@ -5,6 +5,7 @@
 #include "feeds_module.h"
 #include "feeds_reads.h"
 #include "util.h"
+#include "wire_time.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -85,7 +86,7 @@ void FeedsModule::seedDemo(const QList<AccountInfo> &accounts) {
                           {"verb", "post"},
                           {"object", "1"},
                           {"foreign_id", ("user:" + author.username + QLatin1Char(':') + easternStamp(when)).toStdString()},
-                          {"time", when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString()},
+                          {"time", platform::formatWireTime(platform::epochMicros(when), platform::ZoneSuffix::None)},
                           {"tweet", kPosts[post % 5]},
                           {"korvi_name", name},
                           {"feed_name", name},

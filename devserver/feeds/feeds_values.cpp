@@ -1,9 +1,10 @@
 #include "feeds_values.h"
 
+#include "wire_time.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace dev::feeds {
 
@@ -28,36 +29,19 @@ std::optional<FeedId> parseFeedId(const QString &text) {
 }
 
 std::optional<QString> normaliseActivityTime(const QString &text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}:\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}:?\d{2})?$)"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
+    const std::optional<platform::WireTime> time = platform::parseWireTime(QStringView(text));
+    if (!time)
         return std::nullopt;
-    QDateTime t = QDateTime::fromString(m.captured(1) + QLatin1Char('T') + m.captured(2), Qt::ISODate);
-    if (!t.isValid())
-        return std::nullopt;
-    t.setTimeZone(QTimeZone::utc());
-    const QString zone = m.captured(4);
-    if (!zone.isEmpty() && zone != QLatin1String("Z")) {
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int seconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
-        t = t.addSecs(zone.startsWith(QLatin1Char('-')) ? seconds : -seconds);
-    }
-    const QString micros = (m.captured(3) + QStringLiteral("000000")).left(6);
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + micros;
+    return platform::formatWireTimeQ(time->micros(), platform::ZoneSuffix::None);
 }
 
 QString activityTimeNow() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
+    return platform::formatWireTimeQ(platform::epochMicros(QDateTime::currentDateTimeUtc()), platform::ZoneSuffix::None);
 }
 
 QString timeUuid(const QString &normalisedTime, quint64 sequence) {
     // 100-nanosecond intervals since 1582-10-15, the UUID epoch.
-    QDateTime t = QDateTime::fromString(normalisedTime.left(19), Qt::ISODate);
-    t.setTimeZone(QTimeZone::utc());
-    const qint64 micros = t.toSecsSinceEpoch() * 1000000 + normalisedTime.mid(20, 6).toLongLong();
+    const qint64 micros = platform::parseWireTime(QStringView(normalisedTime)).value_or(platform::WireTime()).micros();
     const quint64 ts = static_cast<quint64>(micros) * 10 + 0x01B21DD213814000ULL;
     static const quint64 node = QRandomGenerator::system()->generate64() | 0x010000000000ULL;
     return QStringLiteral("%1-%2-%3-%4-%5")

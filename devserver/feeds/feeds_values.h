@@ -19,8 +19,8 @@ bool validUserId(const QString &id);
 // Parses "slug:user"; nothing when it is not of that form or uses other characters.
 std::optional<FeedId> parseFeedId(const QString &text);
 
-// Normalises an activity time to "YYYY-MM-DDTHH:MM:SS.ffffff" in UTC without a zone.
-// Accepts 0 to 9 fractional digits and an optional "Z" or numeric offset.
+// Normalises an activity time to "YYYY-MM-DDTHH:MM:SS.ffffff" in UTC without a zone;
+// a given time without zone is UTC.
 std::optional<QString> normaliseActivityTime(const QString &text);
 QString activityTimeNow();
 

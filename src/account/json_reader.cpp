@@ -1,6 +1,6 @@
 #include "json_reader.h"
 
-#include "iso_date_time.h"
+#include "wire_time.h"
 
 #include <cmath>
 #include <limits>
@@ -108,8 +108,9 @@ std::optional<QDateTime> JsonReader::optionalDateTime(const char *key) const {
     const std::optional<QString> text = optionalText(key);
     if (!text)
         return std::nullopt;
-    std::optional<QDateTime> time = parseIsoDateTime(*text);
-    if (!time)
+    // People set these times by hand: one without zone is their local time.
+    const QDateTime time = platform::parseDateTime(QStringView(*text), platform::Zoneless::Local);
+    if (!time.isValid())
         fail(key, "is not an ISO-8601 date-time");
     return time;
 }

@@ -1,7 +1,7 @@
 #include "user.h"
 
-#include "iso_date_time.h"
 #include "json_reader.h"
+#include "wire_time.h"
 
 #include <QHashFunctions>
 
@@ -136,7 +136,7 @@ Json User::toJson() const {
              {"serviceList", std::move(serviceMaps)},
              {"userId", optionalJson(userId)}};
     if (deactivateAt)
-        out["deactivate_at"] = isoDateTimeText(*deactivateAt).toStdString();
+        out["deactivate_at"] = platform::formatRecordDateTime(*deactivateAt).toStdString();
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "feed_decode.h"
 
-#include "feed_time.h"
+#include "wire_time.h"
 
 #include <simdjson.h>
 
@@ -48,7 +48,7 @@ QDateTime time(element e) {
     std::string_view s;
     if (e.get_string().get(s))
         return {};
-    return parseServiceTime(s);
+    return platform::parseDateTime(s);
 }
 
 int integer(element e) {

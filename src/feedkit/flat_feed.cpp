@@ -1,7 +1,7 @@
 #include "flat_feed.h"
 
 #include "feed_decode.h"
-#include "feed_time.h"
+#include "wire_time.h"
 
 namespace feedkit {
 
@@ -18,7 +18,7 @@ Json activityBody(const NewActivity &a, const QString &actorRef) {
     if (!a.foreignId.isEmpty())
         body["foreign_id"] = a.foreignId.toStdString();
     if (a.time)
-        body["time"] = formatActivityTime(*a.time).toStdString();
+        body["time"] = platform::formatWireTime(platform::epochMicros(*a.time), platform::ZoneSuffix::None);
     if (!a.target.isEmpty())
         body["target"] = a.target.toStdString();
     if (!a.to.isEmpty()) {

@@ -1,17 +1,15 @@
 // The account records and the pieces of the wire format around them: round trips of
 // every record, the decoding rules and refusals, equality and hash, the reading of a
-// body-as-text answer, ISO-8601 times and form encoding.
+// body-as-text answer and form encoding.
 
 #include "account_errors.h"
 #include "auth_service.h"
-#include "iso_date_time.h"
 #include "responses.h"
 #include "user.h"
 #include "user_response.h"
 
 #include <QSet>
 #include <QTest>
-#include <QTimeZone>
 
 using account::Json;
 
@@ -95,13 +93,13 @@ private slots:
         QTest::newRow("nothing set: nulls, no deactivate_at") << withKeys({}) << written("null", "null");
         QTest::newRow("deactivate_at in UTC")
             << withKeys(R"("deactivate_at":"2024-05-01T10:20:30.123Z")")
-            << written("null", "null", R"(,"deactivate_at":"2024-05-01T10:20:30.123Z")");
+            << written("null", "null", R"(,"deactivate_at":"2024-05-01T10:20:30.123000Z")");
         QTest::newRow("deactivate_at with an offset is written in UTC")
             << withKeys(R"("deactivate_at":"2024-05-01T10:20:30+02:00")")
-            << written("null", "null", R"(,"deactivate_at":"2024-05-01T08:20:30.000Z")");
+            << written("null", "null", R"(,"deactivate_at":"2024-05-01T08:20:30.000000Z")");
         QTest::newRow("local deactivate_at stays local")
             << withKeys(R"("deactivate_at":"2024-05-01T10:20:30.5")")
-            << written("null", "null", R"(,"deactivate_at":"2024-05-01T10:20:30.500")");
+            << written("null", "null", R"(,"deactivate_at":"2024-05-01T10:20:30.500000")");
         QTest::newRow("whole numbers in the lists truncate")
             << QByteArray(R"({"preferences":[{"selection":2.0}],"serviceList":[{"portfolioIds":[1,2.5]}]})")
             << QByteArray(R"({"feedFileToken":null,"token":null,"fT":null,"cT":null,"username":null,"phone":null,)"
@@ -304,34 +302,6 @@ private slots:
         QCOMPARE(account::failureMessage(std::runtime_error("boom")), std::nullopt);
         QCOMPARE(account::failureMessage(std::make_exception_ptr(42)), std::nullopt);
         QCOMPARE(account::failureMessage(std::exception_ptr()), std::nullopt);
-    }
-
-    void isoDateTime_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QDateTime>("expected");  // invalid: rejected
-        const QDate day(2024, 5, 1);
-        QTest::newRow("UTC with millis") << "2024-05-01T10:20:30.123Z" << QDateTime(day, QTime(10, 20, 30, 123), QTimeZone::utc());
-        QTest::newRow("micros dropped") << "2024-05-01T10:20:30.123456Z" << QDateTime(day, QTime(10, 20, 30, 123), QTimeZone::utc());
-        QTest::newRow("blank separator, lower z") << "2024-05-01 10:20z" << QDateTime(day, QTime(10, 20), QTimeZone::utc());
-        QTest::newRow("negative offset") << "2024-05-01T22:30:00-05:30" << QDateTime(QDate(2024, 5, 2), QTime(4, 0), QTimeZone::utc());
-        QTest::newRow("offset without colon") << "2024-05-01T10:00:00+0200" << QDateTime(day, QTime(8, 0), QTimeZone::utc());
-        QTest::newRow("local time") << "2024-05-01T10:20:30" << QDateTime(day, QTime(10, 20, 30));
-        QTest::newRow("date only") << "2024-05-01" << QDateTime(day, QTime(0, 0));
-        QTest::newRow("month 13") << "2024-13-01T00:00:00Z" << QDateTime();
-        QTest::newRow("hour 24") << "2024-05-01T24:00:00Z" << QDateTime();
-        QTest::newRow("offset hour 24") << "2024-05-01T10:00:00+24:00" << QDateTime();
-        QTest::newRow("trailing text") << "2024-05-01T10:00:00Z!" << QDateTime();
-        QTest::newRow("empty") << "" << QDateTime();
-    }
-    void isoDateTime() {
-        QFETCH(QString, text);
-        QFETCH(QDateTime, expected);
-        const std::optional<QDateTime> parsed = account::parseIsoDateTime(text);
-        QCOMPARE(parsed.has_value(), expected.isValid());
-        if (!parsed)
-            return;
-        QCOMPARE(*parsed, expected);
-        QCOMPARE(parsed->timeSpec(), expected.timeSpec());
     }
 
     void formEncoding_data() {

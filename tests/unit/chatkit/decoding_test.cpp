@@ -16,36 +16,6 @@ class DecodingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void timestamps_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qint64>("micros");  // -1: malformed
-        const qint64 base = 1714557600LL * 1000000;  // 2024-05-01T10:00:00Z
-        QTest::newRow("no fraction") << "2024-05-01T10:00:00Z" << base;
-        QTest::newRow("one digit") << "2024-05-01T10:00:00.5Z" << base + 500000;
-        QTest::newRow("six digits") << "2024-05-01T10:00:00.123456Z" << base + 123456;
-        QTest::newRow("nine digits, cut to micros") << "2024-05-01T10:00:00.123456789Z" << base + 123456;
-        QTest::newRow("offset") << "2024-05-01T12:00:00+02:00" << base;
-        QTest::newRow("before 1970") << "1969-12-31T23:59:59Z" << -1000000LL;
-        QTest::newRow("no zone") << "2024-05-01T10:00:00" << -1LL;
-        QTest::newRow("month 13") << "2024-13-01T10:00:00Z" << -1LL;
-        QTest::newRow("empty fraction") << "2024-05-01T10:00:00.Z" << -1LL;
-        QTest::newRow("trailing text") << "2024-05-01T10:00:00Zx" << -1LL;
-        QTest::newRow("not a date") << "yesterday" << -1LL;
-    }
-    void timestamps() {
-        QFETCH(QString, text);
-        QFETCH(qint64, micros);
-        const auto parsed = parseTimestamp(text.toStdString());
-        if (micros == -1) {
-            QVERIFY(!parsed);
-            return;
-        }
-        QVERIFY(parsed);
-        QCOMPARE(*parsed, micros);
-        // What we write reads back the same.
-        QCOMPARE(parseTimestamp(formatTimestamp(*parsed)), parsed);
-    }
-
     void channelStateKeepsKnownFieldsAndCustomData() {
         Decoder decoder;
         const ChannelStateData s = decoder.channelState(frames::channelState(2));

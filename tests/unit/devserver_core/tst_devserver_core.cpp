@@ -95,12 +95,9 @@ private slots:
             QCOMPARE(result.userId, QStringLiteral("42"));
     }
 
-    void times() {
+    void timesAndTokens() {
         QCOMPARE(isoTime(QDateTime::fromMSecsSinceEpoch(1714557600123, QTimeZone::utc())),
                  QStringLiteral("2024-05-01T10:00:00.123000Z"));
-        QCOMPARE(parseIsoTime(QStringLiteral("2024-05-01T10:00:00.123456789Z")).toMSecsSinceEpoch(), 1714557600123);
-        QCOMPARE(parseIsoTime(QStringLiteral("2024-05-01T12:00:00+02:00")).toMSecsSinceEpoch(), 1714557600000);
-        QVERIFY(!parseIsoTime(QStringLiteral("yesterday")).isValid());
         QCOMPARE(randomToken(9).size(), 12);
         QVERIFY(randomToken() != randomToken());
     }

@@ -2,7 +2,6 @@
 // times, and the failures a malformed or error answer must turn into.
 
 #include <feed_decode.h>
-#include <feed_time.h>
 
 #include <QTest>
 #include <QTimeZone>
@@ -24,8 +23,6 @@ private slots:
     void malformed();
     void errorBodies_data();
     void errorBodies();
-    void times_data();
-    void times();
 };
 
 void TestFeedDecode::enrichedActivity() {
@@ -135,33 +132,6 @@ void TestFeedDecode::errorBodies() {
     QCOMPARE(e.code(), code);
     QCOMPARE(e.exceptionName(), exception);
     QCOMPARE(e.detail(), detail);
-}
-
-void TestFeedDecode::times_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QDateTime>("expected");
-    const QDateTime t(QDate(2024, 5, 1), QTime(10, 0, 0, 123), QTimeZone::utc());
-    QTest::newRow("activity form") << "2024-05-01T10:00:00.123456" << t;
-    QTest::newRow("with Z") << "2024-05-01T10:00:00.123Z" << t;
-    QTest::newRow("offset") << "2024-05-01T06:00:00.123-04:00" << t;
-    QTest::newRow("offset without colon") << "2024-05-01T06:00:00.123-0400" << t;
-    QTest::newRow("no fraction") << "2024-05-01T10:00:00" << t.addMSecs(-123);
-    QTest::newRow("nine digits") << "2024-05-01T10:00:00.123999999" << t;
-    QTest::newRow("garbage") << "yesterday" << QDateTime();
-    QTest::newRow("bad month") << "2024-13-01T10:00:00" << QDateTime();
-    QTest::newRow("trailing junk") << "2024-05-01T10:00:00.1x" << QDateTime();
-}
-
-void TestFeedDecode::times() {
-    QFETCH(QString, text);
-    QFETCH(QDateTime, expected);
-    const QByteArray utf8 = text.toUtf8();
-    const QDateTime parsed = parseServiceTime(std::string_view(utf8.constData(), utf8.size()));
-    QCOMPARE(parsed.isValid(), expected.isValid());
-    if (expected.isValid()) {
-        QCOMPARE(parsed, expected);
-        QCOMPARE(formatActivityTime(parsed), expected.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")));
-    }
 }
 
 QTEST_GUILESS_MAIN(TestFeedDecode)
