@@ -251,6 +251,10 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
         user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo++));
         service.store().saveUser(user);
     }
+    // The help assistant shows its picture, served by the devserver itself.
+    UserRow assistant = service.requireUser(ids.value(QStringLiteral("assistant")));
+    assistant.custom["image"] = kHelpAssistantPicturePath;
+    service.store().saveUser(assistant);
     DemoWriter w(service, ids);
     auto list = [](std::initializer_list<const char *> names) {
         QStringList out;
@@ -336,6 +340,8 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
     }
 
     seedModerationDemo(w);
+    // alice keeps the announcements but silences them.
+    service.muteChannels(w.user("alice"), {news}, std::nullopt);
 
     // Everything is read, except a few recent messages left for the demo to show.
     for (const ChannelRow *c : service.store().channels())
