@@ -44,21 +44,24 @@ QQuickItem *listOf(QQuickWindow *window) {
 // the program on `dataDirectory` (kept between runs: the offline store).
 double chatsFirstRows(DevServerFixture &server, const QString &dataDirectory) {
     SignedInWindow app(server, dataDirectory);
-    std::unique_ptr<FrameTimer> timer;
+    QObject context;
     double tabAt = -1, drawnMs = -1;
     bool marked = false;
     QString error;
     const bool started = app.start(QStringLiteral("alice"), &error, [&](QQuickWindow *window) {
-        timer = std::make_unique<FrameTimer>(window);
-        QObject::connect(window, &QQuickWindow::afterAnimating, timer.get(), [&, window] {
+        FrameTimer &frames = app.frames();
+        QObject::connect(window, &QQuickWindow::afterAnimating, &context, [&, window] {
             if (tabAt < 0 && window->findChild<ChannelListState *>())
-                tabAt = timer->now() / 1e6;
+                tabAt = frames.now() / 1e6;
             if (!marked && showsRows(listOf<ChannelListState>(window))) {
                 marked = true;
-                timer->markChange(0);
+                frames.markChange(0);
             }
         });
-        QObject::connect(timer.get(), &FrameTimer::frameShown, timer.get(), [&](double ms) { drawnMs = ms; });
+        QObject::connect(&frames, &FrameTimer::frameShown, &context, [&](double ms) {
+            if (marked)
+                drawnMs = ms;
+        });
     });
     if (!started) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -69,8 +72,8 @@ double chatsFirstRows(DevServerFixture &server, const QString &dataDirectory) {
 }
 
 // Every row of the service, loading pages at the end.
-ScrollRun scrollToEnd(QQuickWindow *window, QQuickItem *list, chatkit::ChannelListController *model, double step) {
-    return scrollThrough(window, list, model, step, false, [model] { return model->hasMore(); },
+ScrollRun scrollToEnd(FrameTimer &frames, QQuickItem *list, chatkit::ChannelListController *model, double step) {
+    return scrollThrough(frames, list, model, step, false, [model] { return model->hasMore(); },
                          [model] { model->fetchNextPage(); });
 }
 
@@ -146,15 +149,15 @@ int main(int argc, char **argv) {
     const QString renderer = rendererDescription(window);
     const long long atMain = residentKiB();
     auto *chats = window->findChild<ChannelListState *>();
-    const ScrollRun chatScroll = scrollToEnd(window, listOf<ChannelListState>(window), chats->channels(), options.step);
+    const ScrollRun chatScroll = scrollToEnd(signedIn.frames(), listOf<ChannelListState>(window), chats->channels(), options.step);
     const long long afterChats = residentKiB();
 
     auto *publicState = window->findChild<PublicChannelListState *>();
     auto *page = window->findChild<ChannelListPageState *>();
-    const double tabSwitch = msUntilDrawn(window, [&] { page->setCurrentTab(1); },
+    const double tabSwitch = msUntilDrawn(signedIn.frames(), [&] { page->setCurrentTab(1); },
                                           [&] { return showsRows(listOf<PublicChannelListState>(window)); });
     const ScrollRun publicScroll =
-        scrollToEnd(window, listOf<PublicChannelListState>(window), publicState->channels(), options.step);
+        scrollToEnd(signedIn.frames(), listOf<PublicChannelListState>(window), publicState->channels(), options.step);
     const long long afterPublic = residentKiB();
 
     std::printf("\nChats and Channels tabs, %d conversations, %d public channels; renderer: %s\n", options.chats,

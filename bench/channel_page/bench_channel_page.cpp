@@ -83,7 +83,7 @@ public:
     // Pushes the page as the channel list does; milliseconds to its first messages drawn.
     double open(const QString &id) {
         chatkit::Channel *channel = m_app.chat()->channel(QStringLiteral("messaging"), id);
-        return msUntilDrawn(window(), [&] {
+        return msUntilDrawn(m_app.frames(), [&] {
             m_app.home()->navigator()->pushNamed(QStringLiteral("/channel_page"),
                                                  QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
         }, [this] { return showsRows(messageList()); });
@@ -100,7 +100,7 @@ public:
         if (!p)
             return {};
         QPointer<chatkit::ChannelState> state = p->channel()->state();
-        return scrollThrough(window(), messageList(), p->messages(), m_options.step, true,
+        return scrollThrough(m_app.frames(), messageList(), p->messages(), m_options.step, true,
                              [state] { return state && state->hasOlderMessages(); }, {}, m_options.scrollPages);
     }
 

@@ -46,6 +46,7 @@ bool SignedInWindow::start(const QString &username, QString *error,
     m_program = std::make_unique<Program>(options);
     if (!m_program->start(error))
         return false;
+    m_frames = std::make_unique<FrameTimer>(window());
     window()->resize(1000, 760);
     window()->show();
     if (onWindow)
@@ -78,26 +79,18 @@ MyAppState *SignedInWindow::shell() const {
 // thread waits then), and shown at that frame's swap; both may run on the render thread.
 FrameTimer::FrameTimer(QQuickWindow *window) : m_window(window) {
     m_clock.start();
-    m_connections << connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
+    connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
         const qint64 since = m_pendingSince.exchange(-1);
         if (since >= 0)
             m_inFrameSince = since;
     }, Qt::DirectConnection);
-    m_connections << connect(window, &QQuickWindow::frameSwapped, this, [this] {
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
         const qint64 since = m_inFrameSince.exchange(-1);
         if (since < 0)
             return;
         const double ms = (m_clock.nsecsElapsed() - since) / 1e6;
-        QMetaObject::invokeMethod(this, [this, ms] {
-            m_framesMs.append(ms);
-            emit frameShown(ms);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ms] { emit frameShown(ms); }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
-}
-
-FrameTimer::~FrameTimer() {
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
 }
 
 void FrameTimer::markChange(qint64 since) {
@@ -105,23 +98,26 @@ void FrameTimer::markChange(qint64 since) {
     m_window->update();
 }
 
-double msUntilDrawn(QQuickWindow *window, const std::function<void()> &action, const std::function<bool()> &shown,
+double msUntilDrawn(FrameTimer &frames, const std::function<void()> &action, const std::function<bool()> &shown,
                     int timeoutMs) {
-    FrameTimer timer(window);
+    QObject context;
     bool marked = false;
     double result = -1;
+    const qint64 start = frames.now();
     // Checked where each frame is prepared: after polishing, before synchronising.
-    const auto check = QObject::connect(window, &QQuickWindow::afterAnimating, &timer, [&] {
+    QObject::connect(frames.window(), &QQuickWindow::afterAnimating, &context, [&] {
         if (!marked && shown()) {
             marked = true;
-            timer.markChange(0);
+            frames.markChange(start);
         }
     });
-    QObject::connect(&timer, &FrameTimer::frameShown, &timer, [&](double ms) { result = ms; });
+    QObject::connect(&frames, &FrameTimer::frameShown, &context, [&](double ms) {
+        if (marked)
+            result = ms;
+    });
     action();
-    window->update();
+    frames.window()->update();
     waitUntil([&] { return result >= 0; }, timeoutMs);
-    QObject::disconnect(check);
     return result;
 }
 
@@ -139,12 +135,12 @@ bool waitForFrame(QQuickWindow *window, int timeoutMs) {
     return ok;
 }
 
-ScrollRun scrollThrough(QQuickWindow *window, QQuickItem *list, QAbstractItemModel *model, double step, bool up,
+ScrollRun scrollThrough(FrameTimer &frames, QQuickItem *list, QAbstractItemModel *model, double step, bool up,
                         const std::function<bool()> &hasMore, const std::function<void()> &requestMore, int maxPages) {
     ScrollRun run;
     if (!list || !model)
         return run;
-    FrameTimer timer(window);
+    QObject context;
     bool waiting = false;
     const char *edge = up ? "atYBeginning" : "atYEnd";
     auto move = [&] {
@@ -153,15 +149,16 @@ ScrollRun scrollThrough(QQuickWindow *window, QQuickItem *list, QAbstractItemMod
         const double first = origin - list->property("topMargin").toDouble();
         const double last = origin + list->property("contentHeight").toDouble() - list->height() +
                             list->property("bottomMargin").toDouble();
-        timer.markChange();
+        frames.markChange();
         list->setProperty("contentY", up ? std::max(first, y - step) : std::min(last, y + step));
     };
-    QObject::connect(&timer, &FrameTimer::frameShown, &timer, [&] {
+    QObject::connect(&frames, &FrameTimer::frameShown, &context, [&](double ms) {
+        run.framesMs.append(ms);
         if (run.complete || waiting)
             return;
-        if (qEnvironmentVariableIsSet("KORVI_BENCH_TRACE") && timer.framesMs().size() % 50 == 0)
+        if (qEnvironmentVariableIsSet("KORVI_BENCH_TRACE") && run.framesMs.size() % 50 == 0)
             std::fprintf(stderr, "frame %lld: contentY %.0f originY %.0f height %.0f at edge %d\n",
-                         static_cast<long long>(timer.framesMs().size()), list->property("contentY").toDouble(),
+                         static_cast<long long>(run.framesMs.size()), list->property("contentY").toDouble(),
                          list->property("originY").toDouble(), list->property("contentHeight").toDouble(),
                          list->property(edge).toBool());
         if (!list->property(edge).toBool())
@@ -181,22 +178,21 @@ ScrollRun scrollThrough(QQuickWindow *window, QQuickItem *list, QAbstractItemMod
         ++run.pagesLoaded;
         move();
     };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, &timer, resume, Qt::QueuedConnection);
-    QObject::connect(model, &QAbstractItemModel::modelReset, &timer, resume, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &context, resume, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &context, resume, Qt::QueuedConnection);
     QElapsedTimer wall;
     wall.start();
     move();
     // A page may come empty (nothing more, no rows) or never: both end the run.
     qsizetype seen = 0;
     while (!run.complete && (maxPages < 0 || run.pagesLoaded < maxPages)) {
-        if (!waitUntil([&] { return run.complete || timer.framesMs().size() > seen || (waiting && !hasMore()); }, 20000))
+        if (!waitUntil([&] { return run.complete || run.framesMs.size() > seen || (waiting && !hasMore()); }, 20000))
             break;
         if (waiting && !hasMore())
             run.complete = true;
-        seen = timer.framesMs().size();
+        seen = run.framesMs.size();
     }
     run.seconds = wall.elapsed() / 1000.0;
-    run.framesMs = timer.framesMs();
     return run;
 }
 

@@ -27,6 +27,8 @@ class ChatClient;
 
 namespace bench {
 
+class FrameTimer;
+
 // The program with `username` signed in, its window shown at 1000 × 760, connected.
 class SignedInWindow {
 public:
@@ -40,32 +42,35 @@ public:
     HomePageState *home() const;
     chatkit::ChatClient *chat() const;
     MyAppState *shell() const;
+    // The window's frame timer, made with the window.
+    FrameTimer &frames() const { return *m_frames; }
 
 private:
     DevServerFixture &m_server;
     QTemporaryDir m_scratch;
     QString m_dataDirectory;
     platform::MemorySecureStore m_store;
+    // Outlives the window and its render thread, which calls into it.
+    std::unique_ptr<FrameTimer> m_frames;
     std::unique_ptr<Program> m_program;
 };
 
 // Times frames: from a moment the benchmark names (a change it made, the start of an
-// action) to the swap of the first frame synchronised after it.
+// action) to the swap of the first frame synchronised after it. One per window, living
+// longer than the window: its render thread calls in.
 class FrameTimer : public QObject {
     Q_OBJECT
 public:
     explicit FrameTimer(QQuickWindow *window);
-    ~FrameTimer() override;
 
+    QQuickWindow *window() const { return m_window; }
+    // Nanoseconds on the timer's clock.
     qint64 now() const { return m_clock.nsecsElapsed(); }
     // GUI thread: the next frame synchronised counts from `since` (now by default).
     void markChange(qint64 since = -1);
-    // Milliseconds of every counted frame, in order.
-    const QList<double> &framesMs() const { return m_framesMs; }
-    void clear() { m_framesMs.clear(); }
 
 signals:
-    // GUI thread, after each counted frame reached the screen.
+    // GUI thread, after each counted frame reached the screen: milliseconds since the mark.
     void frameShown(double ms);
 
 private:
@@ -73,13 +78,11 @@ private:
     QElapsedTimer m_clock;
     std::atomic<qint64> m_pendingSince{-1};
     std::atomic<qint64> m_inFrameSince{-1};
-    QList<double> m_framesMs;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 // Runs `action`, then waits until `shown` holds when a frame is prepared and that frame is
 // on screen; the milliseconds from the action's start, or -1 after `timeoutMs`.
-double msUntilDrawn(QQuickWindow *window, const std::function<void()> &action, const std::function<bool()> &shown,
+double msUntilDrawn(FrameTimer &frames, const std::function<void()> &action, const std::function<bool()> &shown,
                     int timeoutMs = 30000);
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
@@ -98,7 +101,7 @@ struct ScrollRun {
 // counted from the move. At the end it asks for more rows while `hasMore` holds (the
 // view may ask itself: `requestMore` may do nothing) and goes on when `model` gets rows.
 // `maxPages` >= 0 stops after that many pages (a shorter run on a slow machine).
-ScrollRun scrollThrough(QQuickWindow *window, QQuickItem *list, QAbstractItemModel *model, double step, bool up,
+ScrollRun scrollThrough(FrameTimer &frames, QQuickItem *list, QAbstractItemModel *model, double step, bool up,
                         const std::function<bool()> &hasMore, const std::function<void()> &requestMore = {},
                         int maxPages = -1);
 // "name  p50 p95 p99 max (frames, pages, seconds)".
