@@ -167,64 +167,58 @@ int main(int argc, char **argv) {
     waitForFrame(window);
     const QString renderer = rendererDescription(window);
 
-    // Memory over two cycles on the first channel; its first open is also a cold open.
+    std::printf("\nChannel page, %d messages; renderer: %s\n", options.messages, qPrintable(renderer));
+    std::printf("(noisy when other work shares the machine)\n\n");
+    const auto row = [](const char *name, const QList<double> &v) {
+        std::printf("%-34s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
+        std::fflush(stdout);
+    };
     const long long atMain = residentKiB();
+
+    // Opens of channels never loaded, then of one the client holds with its newest page.
     QList<double> cold, held, heldWhole;
+    for (const QString &id : channels) {
+        cold << bench.open(id);
+        bench.close();
+    }
+    for (int i = 0; i < options.runs; ++i) {
+        held << bench.open(channels.value(1, channels[0]));
+        bench.close();
+    }
+    std::printf("%-34s %7s %7s %7s\n", "push to first messages drawn, ms", "median", "min", "max");
+    row("  not loaded", cold);
+    row("  held (newest page)", held);
+    std::printf("goal: median < 100 ms\n\n");
+
+    // Memory over two open-scroll-close cycles of the first channel, printed as it goes.
+    std::printf("%-34s %7s %7s %7s %7s\n", "scroll newest to oldest, frame ms", "p50", "p95", "p99", "max");
     QList<long long> rss;
-    ScrollRun scrolls[2];
     for (int cycle = 0; cycle < 2; ++cycle) {
-        std::fprintf(stderr, "cycle %d: open\n", cycle + 1);
-        const double ms = bench.open(channels[0]);
-        if (ms < 0) {
+        if (bench.open(channels[0]) < 0) {
             std::fprintf(stderr, "the channel page did not show its messages\n");
             return 1;
         }
-        (cycle == 0 ? cold : heldWhole) << ms;
         waitForFrame(window);
         rss << residentKiB();
-        std::fprintf(stderr, "cycle %d: scroll\n", cycle + 1);
-        scrolls[cycle] = bench.scrollToOldest();
-        std::fprintf(stderr, "cycle %d: close\n", cycle + 1);
+        printScrollRow(cycle == 0 ? "  first cycle" : "  second cycle", bench.scrollToOldest());
+        std::fflush(stdout);
         rss << residentKiB();
         if (!bench.close())
             return 1;
         rss << residentKiB();
     }
-    // Opens of channels never loaded, then of one the client holds with its newest page.
-    std::fprintf(stderr, "opens\n");
-    for (int i = 1; i < options.runs; ++i) {
-        cold << bench.open(channels[i]);
-        bench.close();
-    }
+    std::printf("goal: p99 <= 16.7 ms (%.0f px a frame)\n\n", options.step);
     for (int i = 0; i < options.runs; ++i) {
-        held << bench.open(channels[1]);
-        bench.close();
-    }
-    for (int i = heldWhole.size(); i < options.runs; ++i) {
         heldWhole << bench.open(channels[0]);
         bench.close();
     }
-
-    std::printf("\nChannel page, %d messages; renderer: %s\n", options.messages, qPrintable(renderer));
-    std::printf("(noisy when other work shares the machine)\n\n");
-    std::printf("%-34s %7s %7s %7s\n", "push to first messages drawn, ms", "median", "min", "max");
-    const auto row = [](const char *name, const QList<double> &v) {
-        std::printf("%-34s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
-    };
-    row("  not loaded", cold);
-    row("  held (newest page)", held);
-    row("  held (whole history)", heldWhole);
-    std::printf("goal: median < 100 ms\n\n");
-    std::printf("%-34s %7s %7s %7s %7s\n", "scroll newest to oldest, frame ms", "p50", "p95", "p99", "max");
-    printScrollRow("  first cycle", scrolls[0]);
-    printScrollRow("  second cycle", scrolls[1]);
-    std::printf("goal: p99 <= 16.7 ms (%.0f px a frame)\n\n", options.step);
-    std::printf("resident memory, MiB\n");
-    std::printf("  main page                 %7.1f\n", mib(atMain));
+    row("open, held (history scrolled in)", heldWhole);
+    std::printf("\nresident memory, MiB\n");
+    std::printf("  main page                   %7.1f\n", mib(atMain));
     const char *names[] = {"open", "after scroll", "after close"};
     for (int i = 0; i < rss.size(); ++i)
-        std::printf("  %-6s %-18s %7.1f\n", i < 3 ? "cycle 1" : "cycle 2", names[i % 3], mib(rss[i]));
-    std::printf("  growth over the main page  %7.1f (goal <= 80)\n", mib(std::max(rss[1], rss[4]) - atMain));
-    std::printf("  second cycle               %7.1f (goal <= 5)\n", mib(rss[5] - rss[2]));
+        std::printf("  %-8s %-18s %7.1f\n", i < 3 ? "cycle 1" : "cycle 2", names[i % 3], mib(rss[i]));
+    std::printf("  growth over the main page   %7.1f (goal <= 80)\n", mib(std::max(rss[1], rss[4]) - atMain));
+    std::printf("  second cycle                %7.1f (goal <= 5)\n", mib(rss[5] - rss[2]));
     return 0;
 }
