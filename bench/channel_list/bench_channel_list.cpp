@@ -126,6 +126,8 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    std::printf("\nChats and Channels tabs, %d conversations, %d public channels\n", options.chats,
+                options.publicChannels);
     // First rows: from the service (a new data folder each time), then from the offline store.
     QList<double> fromService, fromStore;
     QTemporaryDir kept;
@@ -136,6 +138,15 @@ int main(int argc, char **argv) {
     chatsFirstRows(server, kept.filePath(QStringLiteral("data")));  // fills the offline store
     for (int i = 0; i < options.runs; ++i)
         fromStore << chatsFirstRows(server, kept.filePath(QStringLiteral("data")));
+
+    std::printf("%-30s %7s %7s %7s\n", "Chats first rows drawn, ms", "median", "min", "max");
+    const auto row = [](const char *name, const QList<double> &v) {
+        std::printf("%-30s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
+        std::fflush(stdout);
+    };
+    row("  from the service", fromService);
+    row("  from the offline store", fromStore);
+    std::printf("goal: median <= 300 ms from the service, <= 100 ms from the offline store\n");
 
     // Scrolling and memory in one more start.
     SignedInWindow signedIn(server, kept.filePath(QStringLiteral("data")));
@@ -160,16 +171,7 @@ int main(int argc, char **argv) {
         scrollToEnd(signedIn.frames(), listOf<PublicChannelListState>(window), publicState->channels(), options.step);
     const long long afterPublic = residentKiB();
 
-    std::printf("\nChats and Channels tabs, %d conversations, %d public channels; renderer: %s\n", options.chats,
-                options.publicChannels, qPrintable(renderer));
-    std::printf("(noisy when other work shares the machine)\n\n");
-    std::printf("%-30s %7s %7s %7s\n", "Chats first rows drawn, ms", "median", "min", "max");
-    const auto row = [](const char *name, const QList<double> &v) {
-        std::printf("%-30s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
-    };
-    row("  from the service", fromService);
-    row("  from the offline store", fromStore);
-    std::printf("goal: median <= 300 ms from the service, <= 100 ms from the offline store\n");
+    std::printf("\nrenderer: %s (noisy when other work shares the machine)\n", qPrintable(renderer));
     std::printf("Channels tab drawn after switching: %.1f ms (goal <= 100 ms)\n\n", tabSwitch);
     std::printf("%-34s %7s %7s %7s %7s\n", "scroll all rows, frame ms", "p50", "p95", "p99", "max");
     printScrollRow("  Chats", chatScroll);
