@@ -3,7 +3,7 @@
 
 #include "devserver_fixture.h"
 #include "keychain_secure_store.h"
-#include "user.h"
+#include "devserver_sign_in.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -75,16 +75,15 @@ int main(int argc, char **argv) {
     }
 
     // The sign-in the program restores, kept in the keyring as the login leaves it.
-    const account::User user = account::User::fromJson(server.login(QStringLiteral("alice")));
     platform::KeychainSecureStore store(QStringLiteral("Korvi-bench"));
     if (!QCoro::waitFor(store.probe())) {
         std::fprintf(stderr, "no keyring on this session bus\n");
         return 1;
     }
-    QCoro::waitFor(store.write(QStringLiteral("user"), user.toJsonString()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_API_KEY"), server.apiKey()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
-    QCoro::waitFor(store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
+    if (!storeSignIn(server, store, QStringLiteral("alice"))) {
+        std::fprintf(stderr, "the account server refused alice\n");
+        return 1;
+    }
 
     const QString configPath = scratch + QStringLiteral("/korvi.json");
     QFile config(configPath);

@@ -142,9 +142,7 @@ public:
 private:
     QString upload(const QString &cid, const QString &author, const QString &kind, const QString &name,
                    const QByteArray &data, const QString &contentType) {
-        FileRow file{newUuid(), cid, id(author.toLatin1().constData()), kind, name, contentType, isoNow(), data};
-        m_service.store().saveFile(file);
-        return cdnPath(m_service.context().config.apiKey, file);
+        return storeSeedFile(m_service, cid, id(author.toLatin1().constData()), kind, name, data, contentType);
     }
 
     Json attachment(const QString &cid, const QString &author, int index) {
@@ -250,6 +248,10 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
         user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo++));
         service.store().saveUser(user);
     }
+    // The help assistant shows its picture, served by the devserver itself.
+    UserRow assistant = service.requireUser(ids.value(QStringLiteral("assistant")));
+    assistant.custom["image"] = kHelpAssistantPicturePath;
+    service.store().saveUser(assistant);
     DemoWriter w(service, ids);
     auto list = [](std::initializer_list<const char *> names) {
         QStringList out;
@@ -335,6 +337,8 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
     }
 
     seedModerationDemo(w);
+    // alice keeps the announcements but silences them.
+    service.muteChannels(w.user("alice"), {news}, std::nullopt);
 
     // Everything is read, except a few recent messages left for the demo to show.
     for (const ChannelRow *c : service.store().channels())

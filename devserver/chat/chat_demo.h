@@ -13,11 +13,26 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts);
 // Small generated files for the demo attachments.
 QByteArray drawDemoPicture(const QString &title, int variant, QSize size);
 QByteArray demoToneWav(double seconds, int frequency);
+// The help assistant's picture, served at kHelpAssistantPicturePath.
+QByteArray drawHelpAssistantPicture();
+inline constexpr char kHelpAssistantPicturePath[] = "/demo/help_assistant.png";
 
 // Test endpoint: writes {"count"} messages into channel {"cid"} in one transaction, by
-// {"user_ids"} (default: its members) in turn, over weeks up to a minute ago, with every
-// kind of content (lengths, links, mentions, quotes, reactions, edits, deletions,
-// images, files, voice notes). Answers {"ids"}, oldest first.
+// {"user_ids"} (default: its members) in turn, over weeks up to {"newest_at"} (default a
+// minute ago), with every kind of content (lengths, links, mentions, quotes, reactions,
+// edits, deletions, images, files, voice notes). Answers {"ids"}, oldest first.
 Json seedMessages(ChatService &service, const Json &body);
+
+// Test endpoint: {"count"} group channels of {"user_id"} and {"other_ids"}, "<prefix>-<n>"
+// ({"prefix"} default "seeded"; {"public"} default false), channel n's last message n × 7
+// minutes before now; a few messages each, some mentioning the user or carrying a picture
+// or a file; every third channel unread for the user, every tenth muted by them.
+// Answers {"cids"}, newest first.
+Json seedChannels(ChatService &service, const Json &body);
+
+// Stores a generated file in the channel's uploads and gives its address on the CDN,
+// relative to the server, as uploads are stored.
+QString storeSeedFile(ChatService &service, const QString &cid, const QString &owner, const QString &kind,
+                      const QString &name, const QByteArray &data, const QString &contentType);
 
 }  // namespace dev::chat

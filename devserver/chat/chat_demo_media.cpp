@@ -49,6 +49,33 @@ QByteArray drawDemoPicture(const QString &title, int variant, QSize size) {
     return pngBytes(image);
 }
 
+QByteArray drawHelpAssistantPicture() {
+    const int size = 256;
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, size);
+    fill.setColorAt(0, QColor(0x26a69a));
+    fill.setColorAt(1, QColor(0x1e88e5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    // A speech bubble with a question mark.
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(size * 0.2, size * 0.24, size * 0.6, size * 0.42), size * 0.1, size * 0.1);
+    painter.drawPolygon(QPolygonF({QPointF(size * 0.34, size * 0.62), QPointF(size * 0.3, size * 0.78),
+                                   QPointF(size * 0.5, size * 0.64)}));
+    painter.setPen(QColor(0x1e88e5));
+    QFont font = painter.font();
+    font.setPixelSize(size / 3);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(size * 0.2, size * 0.24, size * 0.6, size * 0.42), Qt::AlignCenter, QStringLiteral("?"));
+    painter.end();
+    return pngBytes(image);
+}
+
 QByteArray demoToneWav(double seconds, int frequency) {
     const int rate = 8000;
     const int samples = int(seconds * rate);

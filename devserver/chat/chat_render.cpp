@@ -111,6 +111,11 @@ Json Render::renderUser(const UserRow &u) const {
     if (appBanned(u) && !u.banExpires.isEmpty())
         out["ban_expires"] = s(u.banExpires);
     flatten(out, u.custom);
+    // A picture the devserver serves itself is kept relative to it, so a demo store moves
+    // between ports.
+    if (const auto image = out.find("image"); image != out.end() && image->is_string() &&
+                                               image->get_ref<const std::string &>().rfind("/", 0) == 0)
+        *image = m_server.baseUrl().toStdString() + image->get<std::string>();
     return out;
 }
 

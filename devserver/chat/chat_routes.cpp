@@ -27,6 +27,8 @@
 //       Clears pending frame and REST faults.
 //   POST   /_test/chat/seed_messages  {"cid", "count"?: 100, "user_ids"?}
 //       Writes a channel's history in one transaction (see seedMessages): {"ids"}.
+//   POST   /_test/chat/seed_channels  {"user_id", "other_ids", "count"?: 100, "prefix"?, "public"?}
+//       Writes a member's many conversations (see seedChannels): {"cids"}.
 //   GET    /_test/chat/connections?user_id=
 //       Live connections (of one user, or all): {"connections": [{"connection_id",
 //       "user_id", "watching"}]}.
@@ -136,6 +138,9 @@ void addTestRoutes(Api &api) {
     server.route("POST", QStringLiteral("/_test/chat/seed_messages"), [&service](const HttpRequest &request) {
         return testJson([&service](const Json &body) { return seedMessages(service, body); }, request);
     });
+    server.route("POST", QStringLiteral("/_test/chat/seed_channels"), [&service](const HttpRequest &request) {
+        return testJson([&service](const Json &body) { return seedChannels(service, body); }, request);
+    });
     server.route("GET", QStringLiteral("/_test/chat/connections"), [&service](const HttpRequest &request) {
         const QString userId = request.queryValue(QStringLiteral("user_id"));
         Json list = Json::array();
@@ -154,6 +159,10 @@ void addTestRoutes(Api &api) {
 
 void registerRoutes(Api &api, bool testEndpoints) {
     Server &server = api.service().context().server;
+    server.route("GET", QRegularExpression::escape(QLatin1String(kHelpAssistantPicturePath)), [](const HttpRequest &) {
+        static const QByteArray picture = drawHelpAssistantPicture();
+        return HttpResponse::bytes(200, picture, "image/png");
+    });
     for (const QString &prefix : Api::prefixes())
         server.setErrorShaper(prefix, [](int status, const QString &message) {
             return errorResponse(ChatError(codeForStatus(status), status, message));

@@ -38,13 +38,12 @@ public:
     Seeder(ChatService &service, const ChannelRow &channel, QStringList authors)
         : m_service(service), m_channel(channel), m_authors(std::move(authors)), m_random(quint32(qHash(channel.cid))) {}
 
-    Json run(int count) {
+    Json run(int count, const QDateTime &newest) {
         std::vector<qint64> steps(static_cast<size_t>(count));
         qint64 total = 0;
         for (int i = 0; i < count; ++i)
             total += steps[static_cast<size_t>(i)] = stepSeconds(i, m_random);
-        // The newest message lands a minute ago.
-        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60 - total);
+        QDateTime at = newest.addSecs(-total);
         Database::Transaction transaction(m_service.store().db());
         Json ids = Json::array();
         for (int i = 0; i < count; ++i) {
@@ -141,11 +140,8 @@ private:
     // are stored relative, as the service stores uploads (see storedAttachments).
     QString stored(const QString &kind, const QString &name, const QByteArray &data, const QString &contentType) {
         const QString key = kind + name;
-        if (!m_urls.contains(key)) {
-            FileRow file{newUuid(), m_channel.cid, m_authors.first(), kind, name, contentType, isoNow(), data};
-            m_service.store().saveFile(file);
-            m_urls.insert(key, cdnPath(m_service.context().config.apiKey, file));
-        }
+        if (!m_urls.contains(key))
+            m_urls.insert(key, storeSeedFile(m_service, m_channel.cid, m_authors.first(), kind, name, data, contentType));
         return m_urls.value(key);
     }
 
@@ -183,6 +179,13 @@ private:
 
 }  // namespace
 
+QString storeSeedFile(ChatService &service, const QString &cid, const QString &owner, const QString &kind, const QString &name,
+                      const QByteArray &data, const QString &contentType) {
+    FileRow file{newUuid(), cid, owner, kind, name, contentType, isoNow(), data};
+    service.store().saveFile(file);
+    return cdnPath(service.context().config.apiKey, file);
+}
+
 Json seedMessages(ChatService &service, const Json &body) {
     const QString cid = optText(body, "cid");
     if (cid.isEmpty())
@@ -195,7 +198,11 @@ Json seedMessages(ChatService &service, const Json &body) {
     authors.removeIf([&](const QString &id) { return !service.store().user(id); });
     if (authors.isEmpty())
         throwInput(QStringLiteral("seed_messages needs authors: \"user_ids\" or members"));
-    return Seeder(service, *channel, authors).run(count);
+    const QString newestText = optText(body, "newest_at");
+    const QDateTime newest = newestText.isEmpty() ? QDateTime::currentDateTimeUtc().addSecs(-60) : parseIsoTime(newestText);
+    if (!newest.isValid())
+        throwInput(QStringLiteral("\"newest_at\" is not an ISO 8601 time"));
+    return Seeder(service, *channel, authors).run(count, newest);
 }
 
 }  // namespace dev::chat

@@ -27,7 +27,9 @@ qint64 msSinceProcessStart() {
     return static_cast<qint64>((upSeconds - startTicks / sysconf(_SC_CLK_TCK)) * 1000.0);
 }
 
-qint64 residentKiB() {
+}  // namespace
+
+long long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -35,8 +37,6 @@ qint64 residentKiB() {
     const auto match = re.match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
-
-}  // namespace
 
 void reportStartupAndQuit(MyAppState *shell, QQuickWindow *window) {
     QObject::connect(shell, &MyAppState::appBuilt, window, [window](const QString &route) {

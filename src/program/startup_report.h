@@ -7,3 +7,6 @@ class MyAppState;
 class QQuickWindow;
 
 void reportStartupAndQuit(MyAppState *shell, QQuickWindow *window);
+
+// This process's resident memory in KiB (Linux), or -1.
+long long residentKiB();

@@ -24,10 +24,12 @@ inline AppConfig devServerConfig(const DevServerFixture &server) {
 }
 
 // Signs a demo account in on the account server and keeps the sign-in in `store`;
-// `edit` may change the account record first.
-inline void storeSignIn(DevServerFixture &server, platform::SecureStore &store, const QString &username,
+// `edit` may change the account record first. False when the account server refuses.
+inline bool storeSignIn(DevServerFixture &server, platform::SecureStore &store, const QString &username,
                         const std::function<void(nlohmann::ordered_json &)> &edit = {}) {
     nlohmann::ordered_json record = server.login(username);
+    if (!record.is_object() || !record.contains("userId"))
+        return false;
     if (edit)
         edit(record);
     const account::User user = account::User::fromJson(record);
@@ -35,4 +37,5 @@ inline void storeSignIn(DevServerFixture &server, platform::SecureStore &store, 
     QCoro::waitFor(store.write(QStringLiteral("STREAM_API_KEY"), server.apiKey()));
     QCoro::waitFor(store.write(QStringLiteral("STREAM_USER_ID"), user.streamUserId()));
     QCoro::waitFor(store.write(QStringLiteral("STREAM_TOKEN"), user.chatToken.value_or(QString())));
+    return true;
 }
