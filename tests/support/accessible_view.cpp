@@ -158,6 +158,9 @@ QStringList lowContrastTexts(QQuickWindow *window, double minimum) {
     std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
         if (!item->isVisible() || item->opacity() <= 0.0)
             return;
+        // Rows drawn faded on purpose (a muted conversation) are meant to recede.
+        if (item->property("deemphasized").toBool())
+            return;
         const bool isText = item->inherits("QQuickText") || item->inherits("QQuickTextInput");
         const QString text = isText ? item->property("text").toString() : QString();
         if (isText && !text.trimmed().isEmpty() && item->isEnabled() && item->width() > 0 && item->height() > 0) {

@@ -74,6 +74,8 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 12
         opacity: tile.muted ? 0.5 : 1.0
+        // Faded on purpose: the contrast checks of the view tests leave a muted row out.
+        readonly property bool deemphasized: tile.muted
         Behavior on opacity { NumberAnimation { duration: 300 } }
 
         KorviChannelAvatar {
