@@ -43,8 +43,12 @@ Item {
 
     function positionAt(row) {
         if (row >= 0 && row < list.count) {
-            list.forceLayout()
-            list.positionViewAtIndex(row, ListView.Center)
+            // Rows made by the first placing take their real heights only then, which can
+            // move the row away again: place it a second time on the settled layout.
+            for (let pass = 0; pass < 2; ++pass) {
+                list.forceLayout()
+                list.positionViewAtIndex(row, ListView.Center)
+            }
         }
     }
     function scrollToNewest() {

@@ -28,6 +28,7 @@
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using view::clickOn;
@@ -255,8 +256,13 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("Jump to first unread")));
         QVERIFY(!item(QStringLiteral("Unread messages")));
         QVERIFY(grabBoth(QStringLiteral("unread-jump")));
+        QSignalSpy shown(page, &ChannelPageState::showRow);
         clickOn(window(), item(QStringLiteral("Jump to first unread")));
-        QTRY_VERIFY(item(QStringLiteral("Unread messages")));
+        QTRY_VERIFY2(item(QStringLiteral("Unread messages")),
+                     qPrintable(QStringLiteral("row %1, jump shown %2, rows shown %3")
+                                    .arg(page->messages()->firstUnreadRow())
+                                    .arg(page->showJumpToUnread())
+                                    .arg(shown.count())));
         QTRY_VERIFY(!item(QStringLiteral("Jump to first unread")));
         const QString marked = page->messages()->firstUnreadId();
         QVERIFY(marked == hello || marked.startsWith(bob->currentUserId()));
