@@ -129,13 +129,13 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 bool waitForFrame(QQuickWindow *window, int timeoutMs) {
+    // Calls already queued survive a disconnect and would write into a stack frame that is
+    // gone; queued to a local context, they go with it.
+    QObject context;
     bool swapped = false;
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; },
-                                    Qt::QueuedConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&] { swapped = true; }, Qt::QueuedConnection);
     window->update();
-    const bool ok = waitUntil([&] { return swapped; }, timeoutMs);
-    QObject::disconnect(c);
-    return ok;
+    return waitUntil([&] { return swapped; }, timeoutMs);
 }
 
 ScrollRun scrollThrough(FrameTimer &frames, QQuickItem *list, QAbstractItemModel *model, double step, bool up,
