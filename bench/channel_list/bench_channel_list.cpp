@@ -106,11 +106,8 @@ int main(int argc, char **argv) {
     const Options options = parse(app.arguments());
 
     DevServerFixture server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "devserver: %s\n", qPrintable(error));
+    if (!startDevServer(server))
         return 1;
-    }
     const auto seed = [&](const char *user, Json others, int count, const char *prefix, bool isPublic) {
         const Json body = {{"user_id", userId(server, user).toStdString()}, {"other_ids", others}, {"count", count},
                            {"prefix", prefix}, {"public", isPublic}};
@@ -140,16 +137,13 @@ int main(int argc, char **argv) {
         fromStore << chatsFirstRows(server, kept.filePath(QStringLiteral("data")));
 
     std::printf("%-30s %7s %7s %7s\n", "Chats first rows drawn, ms", "median", "min", "max");
-    const auto row = [](const char *name, const QList<double> &v) {
-        std::printf("%-30s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
-        std::fflush(stdout);
-    };
-    row("  from the service", fromService);
-    row("  from the offline store", fromStore);
+    printTimings("  from the service", fromService, 30);
+    printTimings("  from the offline store", fromStore, 30);
     std::printf("goal: median <= 300 ms from the service, <= 100 ms from the offline store\n");
 
     // Scrolling and memory in one more start.
     SignedInWindow signedIn(server, kept.filePath(QStringLiteral("data")));
+    QString error;
     if (!signedIn.start(QStringLiteral("alice"), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

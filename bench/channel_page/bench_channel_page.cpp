@@ -136,11 +136,8 @@ int main(int argc, char **argv) {
     const Options options = parse(app.arguments());
 
     DevServerFixture server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "devserver: %s\n", qPrintable(error));
+    if (!startDevServer(server))
         return 1;
-    }
     const Json alice = server.login(QStringLiteral("alice"));
     Json members = Json::array();
     for (const char *name : {"alice", "bob", "carol"})
@@ -158,6 +155,7 @@ int main(int argc, char **argv) {
          {{"user_id", members[0]}, {"other_ids", {members[1], members[2]}}, {"count", 40}, {"prefix", "bench-recent"}});
 
     SignedInWindow signedIn(server);
+    QString error;
     if (!signedIn.start(QStringLiteral("alice"), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -169,10 +167,6 @@ int main(int argc, char **argv) {
 
     std::printf("\nChannel page, %d messages; renderer: %s\n", options.messages, qPrintable(renderer));
     std::printf("(noisy when other work shares the machine)\n\n");
-    const auto row = [](const char *name, const QList<double> &v) {
-        std::printf("%-34s %7.1f %7.1f %7.1f\n", name, median(v), *std::min_element(v.begin(), v.end()), maximum(v));
-        std::fflush(stdout);
-    };
     const long long atMain = residentKiB();
 
     // Opens of channels never loaded, then of one the client holds with its newest page.
@@ -186,8 +180,8 @@ int main(int argc, char **argv) {
         bench.close();
     }
     std::printf("%-34s %7s %7s %7s\n", "push to first messages drawn, ms", "median", "min", "max");
-    row("  not loaded", cold);
-    row("  held (newest page)", held);
+    printTimings("  not loaded", cold);
+    printTimings("  held (newest page)", held);
     std::printf("goal: median < 100 ms\n\n");
 
     // Memory over two open-scroll-close cycles of the first channel, printed as it goes.
@@ -212,7 +206,7 @@ int main(int argc, char **argv) {
         heldWhole << bench.open(channels[0]);
         bench.close();
     }
-    row("open, held (history scrolled in)", heldWhole);
+    printTimings("open, held (history scrolled in)", heldWhole);
     std::printf("\nresident memory, MiB\n");
     std::printf("  main page                   %7.1f\n", mib(atMain));
     const char *names[] = {"open", "after scroll", "after close"};

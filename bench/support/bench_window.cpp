@@ -289,6 +289,20 @@ double maximum(const QList<double> &values) {
     return values.isEmpty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
+void printTimings(const char *name, const QList<double> &values, int width) {
+    const double least = values.isEmpty() ? -1 : *std::min_element(values.begin(), values.end());
+    std::printf("%-*s %7.1f %7.1f %7.1f\n", width, name, median(values), least, maximum(values));
+    std::fflush(stdout);
+}
+
+bool startDevServer(DevServerFixture &server) {
+    QString error;
+    if (server.start(&error))
+        return true;
+    std::fprintf(stderr, "devserver: %s\n", qPrintable(error));
+    return false;
+}
+
 double mib(long long kib) {
     return kib / 1024.0;
 }

@@ -119,6 +119,10 @@ double median(QList<double> values);
 // The value below which `fraction` of the values lie (nearest rank).
 double percentile(QList<double> values, double fraction);
 double maximum(const QList<double> &values);
+// Prints "name  median  min  max" (ms), the name padded to `width`, and flushes.
+void printTimings(const char *name, const QList<double> &values, int width = 34);
+// Starts the devserver; false, with the reason on stderr, when it cannot.
+bool startDevServer(DevServerFixture &server);
 double mib(long long kib);
 
 }  // namespace bench
