@@ -344,15 +344,22 @@ FocusScope {
     }
     Component {
         id: imageAttachment
-        Image {
-            width: Math.min(240, view.bubbleMaxWidth - 24)
-            height: width * 0.66
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            source: attachment.thumbUrl || attachment.imageUrl
-            sourceSize: Qt.size(width * 2, height * 2)
+        // The picture is decoded at the size it is shown, never at the size the layout
+        // happens to give it: an image whose decoded size fed back into its own size grew
+        // without end.
+        Item {
+            implicitWidth: Math.min(240, view.bubbleMaxWidth - 24)
+            implicitHeight: Math.round(implicitWidth * 0.66)
             Accessible.role: Accessible.Graphic
             Accessible.name: attachment.title || "Image"
+            Image {
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                source: attachment.thumbUrl || attachment.imageUrl
+                sourceSize: Qt.size(parent.implicitWidth * Screen.devicePixelRatio,
+                                    parent.implicitHeight * Screen.devicePixelRatio)
+            }
         }
     }
     Component {
@@ -396,7 +403,7 @@ FocusScope {
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     source: preview.image
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
                 }
                 Label {
                     visible: text.length > 0

@@ -8,6 +8,7 @@
 #include "accessible_view.h"
 #include "view_input.h"
 #include "view_program.h"
+#include "test_images.h"
 
 #include "channel_page_args.h"
 #include "channel_page_state.h"
@@ -271,6 +272,56 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("Scroll to bottom")));
         clickOn(window(), item(QStringLiteral("Scroll to bottom")));
         QTRY_VERIFY(!item(QStringLiteral("Scroll to bottom")));
+        m_home->navigator()->pop();
+        QTRY_VERIFY(item(QStringLiteral("Korvi General")));
+    }
+
+    void picturesKeepTheSizeTheyAreShownAt() {
+        // bob sends a 960 x 640 picture in a new conversation with the administrator.
+        auto bob = memberClient(QStringLiteral("bob"));
+        const QString admin = m_page->channel()->client()->currentUserId();
+        chatkit::Json members = chatkit::Json::array({bob->currentUserId().toStdString(), admin.toStdString()});
+        chatkit::Channel *sent = bob->channel(QStringLiteral("messaging"), QStringLiteral("picture-view"),
+                                              chatkit::CustomData(chatkit::Json{{"members", members}}));
+        QCoro::waitFor(sent->watch());
+        const QByteArray png = testing::pngImage(960, 640);
+        const auto uploaded = QCoro::waitFor(sent->uploadFile({{}, QStringLiteral("lake.png"), png, png.size(),
+                                                                QStringLiteral("image/png")},
+                                                               QStringLiteral("image")));
+        chatkit::Attachment picture;
+        picture.type = QStringLiteral("image");
+        picture.title = QStringLiteral("lake.png");
+        picture.imageUrl = picture.thumbUrl = uploaded.file;
+        chatkit::Message message;
+        message.setText(QStringLiteral("the lake"));
+        message.attachments = {picture};
+        QCoro::waitFor(sent->sendMessage(message));
+
+        chatkit::Channel *channel = m_page->channel()->client()->channel(QStringLiteral("messaging"), QStringLiteral("picture-view"));
+        m_home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
+        QQuickItem *shown = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = item(QStringLiteral("lake.png"))), 20000);
+        QQuickItem *image = shown;
+        if (!image->inherits("QQuickImage"))
+            for (QQuickItem *child : shown->childItems())
+                if (child->inherits("QQuickImage"))
+                    image = child;
+        QVERIFY(image->inherits("QQuickImage"));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, 20000);
+        // Once decoded, the picture keeps its place in the bubble for several frames: a
+        // decoded size that fed back into the shown size doubled it at every load.
+        for (int frame = 0; frame < 3; ++frame) {
+            QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
+            window()->update();
+            QVERIFY(swapped.wait(5000));
+        }
+        const qreal ratio = window()->devicePixelRatio();
+        QVERIFY2(shown->width() <= 240 && shown->height() <= 160,
+                 qPrintable(QStringLiteral("shown at %1 x %2").arg(shown->width()).arg(shown->height())));
+        const QSize decoded = image->property("sourceSize").toSize();
+        QVERIFY2(decoded.width() <= 240 * ratio && decoded.height() <= 160 * ratio,
+                 qPrintable(QStringLiteral("decoded at %1 x %2").arg(decoded.width()).arg(decoded.height())));
+        QVERIFY(grabBoth(QStringLiteral("picture-message")));
         m_home->navigator()->pop();
         QTRY_VERIFY(item(QStringLiteral("Korvi General")));
     }
