@@ -18,9 +18,11 @@ ChannelMessagesModel::ChannelMessagesModel(chatkit::MessageListModel *source, QO
         connect(state, &chatkit::ChannelState::messageWindowChanged, this, &ChannelMessagesModel::findFirstUnread);
 }
 
-void ChannelMessagesModel::setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId) {
+void ChannelMessagesModel::setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId,
+                                             const QString &edgeId) {
     m_readUpTo = readUpTo;
     m_ownUserId = ownUserId;
+    m_unreadEdgeId = edgeId;
     findFirstUnread();
 }
 
@@ -43,7 +45,8 @@ void ChannelMessagesModel::findFirstUnread() {
             oldestAfter = row;
         }
         const chatkit::ChannelState *state = m_source->channelState();
-        if (oldestAfter == rows - 1 && rows > 0 && state && state->hasOlderMessages()) {
+        const bool edgeLoaded = !m_unreadEdgeId.isEmpty() && rowOf(m_unreadEdgeId) >= 0;
+        if (oldestAfter == rows - 1 && rows > 0 && state && state->hasOlderMessages() && !edgeLoaded) {
             beforeLoaded = true;
         } else {
             for (int row = oldestAfter; row >= 0 && found.isEmpty(); --row)

@@ -51,8 +51,12 @@ public:
 
     // Messages of others created after `readUpTo` are unread; the oldest shown one of them
     // carries FirstUnreadRole. Set once when the channel is opened, so the marker stays
-    // where it was while the reader reads on; nullopt: nothing is unread.
-    void setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId);
+    // where it was while the reader reads on; nullopt: nothing is unread. `edgeId` names a
+    // message on the boundary when one is known (the last read message, or the first
+    // unread one found by counting): while it is loaded, no unread message lies before
+    // the loaded ones, whatever the service holds further back.
+    void setUnreadBoundary(std::optional<chatkit::Timestamp> readUpTo, const QString &ownUserId,
+                           const QString &edgeId = {});
     bool hasUnreadBoundary() const { return m_readUpTo.has_value(); }
     // Row of the first unread message; -1 when there is none or it is not loaded.
     int firstUnreadRow() const { return m_firstUnreadId.isEmpty() ? -1 : rowOf(m_firstUnreadId); }
@@ -85,6 +89,7 @@ private:
     MessageDecoration m_decoration;
     std::optional<chatkit::Timestamp> m_readUpTo;
     QString m_ownUserId;
+    QString m_unreadEdgeId;
     QString m_firstUnreadId;
     bool m_unreadBeforeLoaded = false;
 };

@@ -17,15 +17,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcChannelPage)
 namespace {
 // Pages loaded while looking for the first unread message of a channel never read.
 constexpr int kUnreadSearchPage = 200;
-// Just before the `count`-th newest message of others among `messages` (oldest first);
-// nullopt when fewer are loaded.
-std::optional<chatkit::Timestamp> unreadCountedBack(const chatkit::MessageList &messages, const QString &me, int count) {
+// The `count`-th newest message of others among `messages` (oldest first): the first
+// unread one; null when fewer are loaded.
+const chatkit::Message *unreadCountedBack(const chatkit::MessageList &messages, const QString &me, int count) {
     for (int row = messages.size() - 1; row >= 0; --row) {
         const chatkit::Message &m = messages.at(row);
         if (m.userId() != me && m.type != QLatin1String("system") && --count == 0)
-            return m.createdAt - 1;
+            return &m;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace
@@ -34,6 +34,7 @@ void ChannelPageState::beginReading() {
     chatkit::ChannelState *state = channelState();
     const QString me = currentUserId();
     std::optional<chatkit::Timestamp> readUpTo;
+    QString edgeId;
     for (const chatkit::Read &read : state->reads()) {
         if (read.userId() != me || read.unreadMessages <= 0)
             continue;
@@ -41,17 +42,19 @@ void ChannelPageState::beginReading() {
         m_lastReadMessageId = read.lastReadMessageId;
         // The last read message's own time when it is known. Without it, the count: the
         // read time may be this device's clock, or the moment the channel was taken up.
-        if (const chatkit::Message *last = m_lastReadMessageId.isEmpty() ? nullptr : state->findMessage(m_lastReadMessageId))
+        if (const chatkit::Message *last = m_lastReadMessageId.isEmpty() ? nullptr : state->findMessage(m_lastReadMessageId)) {
             readUpTo = last->createdAt;
-        else if (const auto counted = unreadCountedBack(state->messages(), me, m_unreadAtOpen))
-            readUpTo = counted;
-        else if (!state->messages().isEmpty())
+            edgeId = last->id;
+        } else if (const chatkit::Message *first = unreadCountedBack(state->messages(), me, m_unreadAtOpen)) {
+            readUpTo = first->createdAt - 1;
+            edgeId = first->id;
+        } else if (!state->messages().isEmpty())
             // More unread than loaded: they begin before the loaded messages.
             readUpTo = std::min(read.lastRead, state->messages().at(0).createdAt - 1);
         else
             readUpTo = read.lastRead;
     }
-    m_messages->setUnreadBoundary(readUpTo, me);
+    m_messages->setUnreadBoundary(readUpTo, me, edgeId);
     m_markReadDelay.setSingleShot(true);
     m_markReadDelay.setInterval(kMarkReadDelayMs);
     connect(&m_markReadDelay, &QTimer::timeout, this, [this] {
@@ -108,19 +111,24 @@ QCoro::Task<> ChannelPageState::loadFirstUnread() {
         // The last read message and what follows it replace the loaded messages.
         if (!m_lastReadMessageId.isEmpty()) {
             co_await channel->loadMessagesAround(m_lastReadMessageId);
+            const chatkit::Message *last = self && channel && channel->state()
+                                               ? channel->state()->findMessage(m_lastReadMessageId)
+                                               : nullptr;
+            if (last)
+                m_messages->setUnreadBoundary(last->createdAt, currentUserId(), last->id);
         } else {
             // No last read message: older pages until as many messages as are unread are
             // loaded; the first unread one is then known by counting.
             const QString me = currentUserId();
-            std::optional<chatkit::Timestamp> counted;
+            const chatkit::Message *first = nullptr;
             while (self && channel && channel->state() &&
-                   !(counted = unreadCountedBack(channel->state()->messages(), me, m_unreadAtOpen)) &&
+                   !(first = unreadCountedBack(channel->state()->messages(), me, m_unreadAtOpen)) &&
                    channel->state()->hasOlderMessages()) {
                 if (co_await channel->loadOlderMessages(kUnreadSearchPage) == 0)
                     break;
             }
-            if (self && counted)
-                m_messages->setUnreadBoundary(counted, me);
+            if (self && first)
+                m_messages->setUnreadBoundary(first->createdAt - 1, me, first->id);
         }
     } catch (const chatkit::ChatError &error) {
         if (self)

@@ -159,6 +159,35 @@ private slots:
         QVERIFY(v.role(unreadIds.first(), ChannelMessagesModel::FirstUnreadRole).toBool());
     }
 
+    // The channel was taken up with a full first page, so the service may hold older
+    // messages; the rest arrived live. Counting finds the first unread among the loaded
+    // ones: it is marked, and the jump goes there without loading anything.
+    void unreadCountedAmongMessagesThatArrivedLive() {
+        chatkit::Channel *channel = watchedChannel(client(QStringLiteral("carol")), QStringLiteral("reading-live"),
+                                                   {id("carol"), id("alice"), id("bob")});
+        QStringList unreadIds = sendMany("bob", channel, "first page ", kFirstPage);
+        auto fresh = m_server.connected(QStringLiteral("alice"));
+        chatkit::Channel *watched = fresh->channel(QStringLiteral("messaging"), channel->id());
+        testing::syncWait(watched->watch());
+        QVERIFY(watched->state()->hasOlderMessages());
+        unreadIds << sendMany("bob", channel, "live ", 3);
+        QTRY_COMPARE(watched->state()->messages().size(), kFirstPage + 3);
+
+        MemberView v(fresh.get());
+        ChannelPageState *page = v.open(channel->id());
+        QVERIFY(page);
+        QCOMPARE(page->unreadAtOpen(), kFirstPage + 3);
+        ChannelMessagesModel *messages = page->messages();
+        QVERIFY(!messages->firstUnreadBeforeLoaded());
+        QCOMPARE(messages->firstUnreadId(), unreadIds.first());
+        page->setVisibleRows(0, 1);
+        QVERIFY(page->showJumpToUnread());
+        QSignalSpy shown(page, &ChannelPageState::showRow);
+        page->jumpToFirstUnread();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(messages->messageIdAt(shown.first().first().toInt()), unreadIds.first());
+    }
+
     void markReadOnlyAtTheBottomOfAnActiveWindow_data() {
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("bottom");

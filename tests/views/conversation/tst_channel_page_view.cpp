@@ -56,6 +56,15 @@ class ChannelPageViewTest : public QObject {
         QCoro::waitFor(client->connectUser(user, QString::fromStdString(record["cT"].get<std::string>())));
         return client;
     }
+    // A new conversation of `member` and the administrator, watched by `member`.
+    chatkit::Channel *conversationWithAdmin(chatkit::ChatClient &member, const QString &id) {
+        const QString admin = m_page->channel()->client()->currentUserId();
+        chatkit::Json members = chatkit::Json::array({member.currentUserId().toStdString(), admin.toStdString()});
+        chatkit::Channel *channel = member.channel(QStringLiteral("messaging"), id,
+                                                   chatkit::CustomData(chatkit::Json{{"members", members}}));
+        QCoro::waitFor(channel->watch());
+        return channel;
+    }
     const chatkit::Message *newestOwn() const {
         const auto &list = m_page->channel()->state()->messages();
         for (int i = list.size() - 1; i >= 0; --i)
@@ -220,11 +229,7 @@ private slots:
     void opensWithUnreadMessages() {
         // bob greets the administrator in a new conversation, then writes thirty messages.
         auto bob = memberClient(QStringLiteral("bob"));
-        const QString admin = m_page->channel()->client()->currentUserId();
-        chatkit::Json members = chatkit::Json::array({bob->currentUserId().toStdString(), admin.toStdString()});
-        chatkit::Channel *sent = bob->channel(QStringLiteral("messaging"), QStringLiteral("unread-view"),
-                                              chatkit::CustomData(chatkit::Json{{"members", members}}));
-        QCoro::waitFor(sent->watch());
+        chatkit::Channel *sent = conversationWithAdmin(*bob, QStringLiteral("unread-view"));
         const auto say = [&](const QString &text) {
             chatkit::Message message;
             message.setText(text);
@@ -279,11 +284,7 @@ private slots:
     void picturesKeepTheSizeTheyAreShownAt() {
         // bob sends a 960 x 640 picture in a new conversation with the administrator.
         auto bob = memberClient(QStringLiteral("bob"));
-        const QString admin = m_page->channel()->client()->currentUserId();
-        chatkit::Json members = chatkit::Json::array({bob->currentUserId().toStdString(), admin.toStdString()});
-        chatkit::Channel *sent = bob->channel(QStringLiteral("messaging"), QStringLiteral("picture-view"),
-                                              chatkit::CustomData(chatkit::Json{{"members", members}}));
-        QCoro::waitFor(sent->watch());
+        chatkit::Channel *sent = conversationWithAdmin(*bob, QStringLiteral("picture-view"));
         const QByteArray png = testing::pngImage(960, 640);
         const auto uploaded = QCoro::waitFor(sent->uploadFile({{}, QStringLiteral("lake.png"), png, png.size(),
                                                                 QStringLiteral("image/png")},
