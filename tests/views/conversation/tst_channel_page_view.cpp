@@ -111,6 +111,25 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());  // the composer keeps the focus
     }
 
+    void failedSendOffersRetry() {
+        // The service fails the next send: the message stays in the list, marked failed
+        // with a Retry control that sends it.
+        QVERIFY(m_view.server.failChatCalls(QStringLiteral("/channels/messaging/general/message"), 1, 500));
+        QQuickItem *field = item(QStringLiteral("Message"));
+        clickOn(window(), field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(window(), QStringLiteral("sent once the service is back"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(newestOwn() && newestOwn()->status == chatkit::Message::Status::Failed);
+        QCOMPARE(newestOwn()->text(), QStringLiteral("sent once the service is back"));
+        QTRY_VERIFY(item(QStringLiteral("Retry")));
+        QVERIFY(grabBoth(QStringLiteral("outbox-failed")));
+        const QString id = newestOwn()->id;
+        clickOn(window(), item(QStringLiteral("Retry")));
+        QTRY_VERIFY(newestOwn() && newestOwn()->id == id && newestOwn()->status == chatkit::Message::Status::Sent);
+        QTRY_VERIFY(!item(QStringLiteral("Retry")));
+    }
+
     void modeButtonCycles() {
         QQuickItem *button = item(QStringLiteral("Display mode"));
         clickOn(window(), button);
