@@ -40,6 +40,25 @@ SwipeDelegate {
     function openActions() { swipe.open(SwipeDelegate.Right) }
     function closeActions() { swipe.close() }
 
+    // The row's content takes the mouse press, which keeps the delegate's own drag from
+    // starting: a horizontal drag anywhere on the row opens or closes the pane instead.
+    property real dragDistance: 0
+    DragHandler {
+        target: null
+        yAxis.enabled: false
+        enabled: row.actions.length > 0
+        onTranslationChanged: row.dragDistance = translation.x
+        onActiveChanged: {
+            if (active)
+                return
+            if (row.dragDistance < -row.dragThreshold)
+                row.openActions()
+            else if (row.dragDistance > row.dragThreshold)
+                row.closeActions()
+        }
+    }
+    readonly property real dragThreshold: 40
+
     swipe.onOpened: {
         if (group) {
             if (group.openRow && group.openRow !== row)

@@ -25,6 +25,7 @@
 
 using view::announcedName;
 using view::clickOn;
+using view::dragBy;
 using view::typeText;
 
 class ChannelListsViewTest : public QObject {
@@ -131,14 +132,15 @@ private slots:
         while (row && !row->inherits("QQuickSwipeDelegate"))
             row = row->parentItem();
         QVERIFY(row);
-        // The pane as a swipe leaves it (the drag itself is the control's own).
-        QVERIFY(QMetaObject::invokeMethod(row, "openActions"));
+        // A drag to the left with the mouse uncovers the pane.
+        dragBy(window(), row, -int(row->width() / 2));
         QTRY_VERIFY(byName(QStringLiteral("more")));
         QVERIFY(byName(QStringLiteral("Delete")));  // alice made Book Club: she may delete it
         grab(QStringLiteral("chats-swipe"));
         QObject *swipe = row->property("swipe").value<QObject *>();
         QVERIFY(swipe && swipe->property("complete").toBool());
-        QMetaObject::invokeMethod(row, "closeActions");
+        // A drag back to the right closes it.
+        dragBy(window(), row, int(row->width() / 2));
         QTRY_COMPARE(swipe->property("position").toDouble(), 0.0);
     }
 
