@@ -1,4 +1,5 @@
 #include "audio_backend.h"
+#include "media_engine_check.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -53,8 +54,26 @@ private:
     QAudioOutput m_output;
 };
 
+// Where no player can be built: every source fails with the reason.
+class UnavailableAudioBackend : public AudioBackend {
+public:
+    explicit UnavailableAudioBackend(QString reason) : m_reason(std::move(reason)) {}
+    void setSource(const QUrl &url) override {
+        if (!url.isEmpty())
+            emit statusChanged(Status::Failed, m_reason);
+    }
+    void play() override {}
+    void pause() override {}
+    void setPositionMs(qint64) override {}
+
+private:
+    QString m_reason;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioBackend> makeMediaAudioBackend() {
+    if (const QString problem = mediaEngineProblem(); !problem.isEmpty())
+        return std::make_unique<UnavailableAudioBackend>(problem);
     return std::make_unique<MediaAudioBackend>();
 }
