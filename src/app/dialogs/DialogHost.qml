@@ -64,6 +64,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: ModalDimmer {}
         focus: true
         width: Math.min(380, host.width - 48)
         Label {
@@ -75,6 +76,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
+            Material.accent: UiPalette.accentText(alertDialog.Material.theme, alertDialog.Material.accent)
             Button {
                 text: alertDialog.acceptText
                 flat: true

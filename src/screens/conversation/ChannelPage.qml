@@ -307,6 +307,7 @@ FocusScope {
         width: Math.min(420, page.width - 48)
         height: Math.min(360, page.height - 96)
         modal: true
+        Overlay.modal: ModalDimmer {}
         ComingSoonPage {
             anchors.fill: parent
             title: "Thread"

@@ -34,6 +34,7 @@ Drawer {
 
     edge: Qt.BottomEdge
     modal: true
+    Overlay.modal: ModalDimmer {}
     width: parent ? parent.width : 400
     height: content.implicitHeight + 32
 

@@ -19,6 +19,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: ModalDimmer {}
     closePolicy: Popup.CloseOnEscape
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     onAboutToShow: accepted = false
@@ -34,6 +35,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        Material.accent: UiPalette.accentText(dialog.Material.theme, dialog.Material.accent)
         Button {
             id: cancelButton
             text: dialog.cancelText

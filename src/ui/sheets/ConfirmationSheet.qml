@@ -19,6 +19,7 @@ Drawer {
 
     edge: Qt.BottomEdge
     modal: true
+    Overlay.modal: ModalDimmer {}
     focus: true
     interactive: true
     width: parent ? parent.width : 400

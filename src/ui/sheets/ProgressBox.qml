@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Korvi.Ui
 
 // A modal 100 by 100 rounded square with a spinner; a tap outside does not close it.
 // It comes and goes at once: a quick answer hides it while a fade-in still runs, and a
@@ -8,6 +9,7 @@ import QtQuick.Controls.Material
 Popup {
     id: box
     modal: true
+    Overlay.modal: ModalDimmer {}
     enter: null
     exit: null
     closePolicy: Popup.NoAutoClose
