@@ -16,8 +16,8 @@ public:
     // The caller's own live connection; code 46 for an id that is not one.
     Connection *own(const UserRow &user, const QString &connectionId) const;
 
-    // Test support: closes every connection of a user (of everyone when empty), with the
-    // close code or by dropping TCP; the next `count` frames to a user dropped or
+    // Test support: closes every connection of a user, with the close code or by
+    // dropping TCP; the next `count` frames to a user (anyone when empty) dropped or
     // delayed; the live connections (of one user, or all) with what they watch.
     int drop(const QString &userId, int closeCode, bool abort) { return m_sockets.drop(userId, closeCode, abort); }
     void addFrameFault(const QString &userId, int count, bool drop, int delayMs);
