@@ -41,20 +41,6 @@ bool validEmail(const QString &email) {
     return re.match(email).hasMatch();
 }
 
-struct PendingCode {
-    QString phone;
-    QString code;
-    QDateTime expires;
-    int tries = 0;
-};
-struct ResetGrant {
-    qint64 userId;
-    QDateTime expires;
-};
-// SMS codes and reset grants are short-lived and kept in memory only.
-QHash<QString, PendingCode> g_codes;      // sid -> code
-QHash<QString, ResetGrant> g_resets;      // sha256(token) -> grant
-
 }  // namespace
 
 AccountsModule::AccountsModule(Context &context) : m_ctx(context) {
@@ -275,8 +261,8 @@ HttpResponse AccountsModule::forgetPassword(const HttpRequest &request) {
     const QString sid = QStringLiteral("VE") + newUuid().remove(QLatin1Char('-'));
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     // A new code replaces any pending one for the same phone.
-    g_codes.removeIf([&phone](const auto &entry) { return entry.value().phone == phone; });
-    g_codes.insert(sid, {phone, code, QDateTime::currentDateTimeUtc().addSecs(m_codeTtlSeconds), 0});
+    m_codes.removeIf([&phone](const auto &entry) { return entry.value().phone == phone; });
+    m_codes.insert(sid, {phone, code, QDateTime::currentDateTimeUtc().addSecs(m_codeTtlSeconds), 0});
     qInfo("devserver: sms code for %s: %s", qPrintable(phone), qPrintable(code));
     return ok({{"success", true}, {"message", "Verification code sent"}, {"sid", sid.toStdString()}});
 }
@@ -284,26 +270,26 @@ HttpResponse AccountsModule::forgetPassword(const HttpRequest &request) {
 HttpResponse AccountsModule::verifyCode(const HttpRequest &request) {
     const auto form = parseForm(request.body);
     const QString sid = form.value(QStringLiteral("sid"));
-    auto it = g_codes.find(sid);
-    if (it == g_codes.end() || it->phone != form.value(QStringLiteral("phone")).trimmed())
+    auto it = m_codes.find(sid);
+    if (it == m_codes.end() || it->phone != form.value(QStringLiteral("phone")).trimmed())
         return refused(QStringLiteral("Verification not found, request a new code"));
     if (it->expires < QDateTime::currentDateTimeUtc()) {
-        g_codes.erase(it);
+        m_codes.erase(it);
         return refused(QStringLiteral("The code has expired, request a new one"));
     }
     if (it->code != form.value(QStringLiteral("code")).trimmed()) {
         if (++it->tries >= m_codeMaxTries) {
-            g_codes.erase(it);
+            m_codes.erase(it);
             return refused(QStringLiteral("Too many wrong codes, request a new one"));
         }
         return refused(QStringLiteral("The code is not correct"));
     }
     const auto id = m_ctx.db.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE phone = ?"), {it->phone});
-    g_codes.erase(it);
+    m_codes.erase(it);
     if (!id)
         return refused(QStringLiteral("No account uses this phone number"));
     const QString token = randomToken();
-    g_resets.insert(sha256(token), {id->toLongLong(), QDateTime::currentDateTimeUtc().addSecs(900)});
+    m_resets.insert(sha256(token), {id->toLongLong(), QDateTime::currentDateTimeUtc().addSecs(900)});
     return ok({{"success", true}, {"message", "Code verified"}, {"token", token.toStdString()}});
 }
 
@@ -314,8 +300,8 @@ HttpResponse AccountsModule::updatePassword(const HttpRequest &request) {
     std::optional<Account> account = accountBySession(token);
     const bool bySession = account.has_value();
     if (!account) {
-        auto grant = g_resets.find(sha256(token));
-        if (grant != g_resets.end() && grant->expires > QDateTime::currentDateTimeUtc())
+        auto grant = m_resets.find(sha256(token));
+        if (grant != m_resets.end() && grant->expires > QDateTime::currentDateTimeUtc())
             account = accountById(grant->userId);
     }
     if (!account)
@@ -324,7 +310,7 @@ HttpResponse AccountsModule::updatePassword(const HttpRequest &request) {
         return refused(QStringLiteral("Password must be at least 8 characters"));
     m_ctx.db.exec(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE user_id = ?"),
                   {password::hash(pw), account->userId});
-    g_resets.remove(sha256(token));
+    m_resets.remove(sha256(token));
     Json body{{"success", true}, {"message", "Password updated"}};
     if (bySession)
         body["user"] = record(*account, token);
@@ -436,7 +422,7 @@ HttpResponse AccountsModule::updateAvatar(const HttpRequest &request) {
 
 HttpResponse AccountsModule::testSmsCode(const HttpRequest &request) {
     const QString phone = request.queryValue(QStringLiteral("phone"));
-    for (auto it = g_codes.cbegin(); it != g_codes.cend(); ++it)
+    for (auto it = m_codes.cbegin(); it != m_codes.cend(); ++it)
         if (it->phone == phone)
             return HttpResponse::json(200, {{"sid", it.key().toStdString()}, {"code", it->code.toStdString()}});
     return HttpResponse::json(404, {{"error", "no code for this phone"}});

@@ -5,6 +5,9 @@
 
 #include "context.h"
 
+#include <QDateTime>
+#include <QHash>
+
 #include <optional>
 
 namespace dev {
@@ -19,6 +22,16 @@ public:
 
 private:
     struct Account;
+    struct PendingCode {
+        QString phone;
+        QString code;
+        QDateTime expires;
+        int tries = 0;
+    };
+    struct ResetGrant {
+        qint64 userId;
+        QDateTime expires;
+    };
 
     void routes();
     HttpResponse login(const HttpRequest &request);
@@ -47,6 +60,9 @@ private:
     Context &m_ctx;
     qint64 m_codeTtlSeconds = 600;
     qint64 m_codeMaxTries = 5;
+    // SMS codes and reset grants are short-lived and kept in memory only, per server.
+    QHash<QString, PendingCode> m_codes;  // sid -> code
+    QHash<QString, ResetGrant> m_resets;  // sha256(token) -> grant
 };
 
 }  // namespace dev

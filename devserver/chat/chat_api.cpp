@@ -22,16 +22,13 @@ Json Call::payload() const {
     return value;
 }
 
-Connection *Call::connection(Sockets &sockets, bool needed) const {
+Connection *Call::connection(ChatService &service, bool needed) const {
     if (!needed)
         return nullptr;
     const QString id = query("connection_id");
     if (id.isEmpty())
         return nullptr;
-    Connection *c = sockets.connection(id);
-    if (!c || c->userId() != user.id)
-        throw ChatError(code::ConnectionNotFound, 400, QStringLiteral("connection_id %1 was not found").arg(id));
-    return c;
+    return service.connections().own(user, id);
 }
 
 std::string duration(qint64 nanoseconds) {
@@ -81,7 +78,7 @@ const UserRow &Api::authenticate(const HttpRequest &request) const {
     const QString claimed = request.queryValue(QStringLiteral("user_id"));
     if (!claimed.isEmpty() && claimed != verified.userId)
         throw ChatError(code::Authentication, 401, QStringLiteral("user_id does not match the user of the token"));
-    const UserRow *user = m_service.store().user(verified.userId);
+    const UserRow *user = m_service.users().find(verified.userId);
     if (!user)
         throw ChatError(code::NotFound, 404, QStringLiteral("user %1 does not exist").arg(verified.userId));
     return *user;

@@ -24,7 +24,7 @@ struct Call {
     Json payload() const;
     // The caller's own connection named by connection_id, needed to watch or follow
     // presence; nothing without one; code 46 for an id that is not live.
-    Connection *connection(Sockets &sockets, bool needed) const;
+    Connection *connection(ChatService &service, bool needed) const;
 };
 
 class Api {

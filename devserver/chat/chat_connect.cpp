@@ -6,7 +6,6 @@
 #include "chat_input.h"
 #include "chat_routes.h"
 #include "jwt.h"
-#include "util.h"
 
 #include <QTimer>
 
@@ -41,20 +40,7 @@ const UserRow &handshake(ChatService &service, const QWebSocket &socket) {
         userId = optText(details, "id");
     if (userId != verified.userId)
         throw ChatError(code::Authentication, 401, QStringLiteral("the token is not for user \"%1\"").arg(userId));
-    const UserRow *user = service.store().user(userId);
-    if (!user)
-        throw ChatError(code::NotFound, 401, QStringLiteral("user does not exist"));
-    UserRow updated = *user;
-    service.applyCustom(updated, details, {}, false);
-    if (updated.custom != user->custom) {
-        updated.updatedAt = isoNow();
-        service.saveAndAnnounce(updated);
-    }
-    const Json device = optObject(payload, "device");
-    if (device.is_object() && !optText(device, "id").isEmpty())
-        service.store().saveDevice({optText(device, "id"), userId, optText(device, "push_provider"),
-                                    optText(device, "push_provider_name"), isoNow()});
-    return *service.store().user(userId);
+    return service.users().connecting(userId, payload);
 }
 
 }  // namespace
@@ -63,10 +49,7 @@ void addWebSocket(ChatService &service) {
     service.context().server.webSocket(QStringLiteral("/connect"), [&service](std::unique_ptr<QWebSocket> socket) {
         try {
             const UserRow &user = handshake(service, *socket);
-            Connection *connection = service.sockets().add(std::move(socket), user.id);
-            Json first = service.sockets().healthCheck(connection);
-            first["me"] = service.render().ownUser(user);
-            service.sockets().send(connection, first);
+            service.connections().accept(std::move(socket), user);
         } catch (const ChatError &error) {
             refuse(std::move(socket), error);
         } catch (const std::exception &e) {

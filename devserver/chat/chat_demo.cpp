@@ -10,10 +10,6 @@ namespace dev::chat {
 
 namespace {
 
-std::string s(const QString &text) {
-    return text.toStdString();
-}
-
 const QStringList kGeneral = {
     QStringLiteral("Welcome to Korvi, everyone!"), QStringLiteral("Good morning all ☀️"),
     QStringLiteral("Has anyone tried the new Explore timeline yet?"),
@@ -54,22 +50,22 @@ public:
         : m_service(service), m_ids(ids), m_random(20240501) {}
 
     QString id(const char *username) const { return m_ids.value(QLatin1String(username)); }
-    const UserRow &user(const char *username) const { return m_service.requireUser(id(username)); }
+    const UserRow &user(const char *username) const { return m_service.users().requireUser(id(username)); }
 
     QString channel(const char *creator, const QString &channelId, Json data, const QStringList &members) {
         Json ids = Json::array();
         for (const QString &member : members)
             ids.push_back(s(id(member.toLatin1().constData())));
         data["members"] = ids;
-        const QString cid = m_service.getOrCreate(user(creator), QStringLiteral("messaging"), channelId, data);
+        const QString cid = m_service.channels().getOrCreate(user(creator), QStringLiteral("messaging"), channelId, data);
         // Demo channels and their members date from before the first message.
         const QString past = isoTime(QDateTime::currentDateTimeUtc().addDays(-11));
-        ChannelRow row = *m_service.store().channel(cid);
+        ChannelRow row = *m_service.seedWriter().channel(cid);
         row.createdAt = row.updatedAt = past;
-        m_service.store().saveChannel(row);
-        for (MemberRow member : std::vector<MemberRow>(m_service.store().members(cid))) {
+        m_service.seedWriter().saveChannel(row);
+        for (MemberRow member : std::vector<MemberRow>(m_service.seedWriter().members(cid))) {
             member.createdAt = member.updatedAt = member.lastRead = past;
-            m_service.store().saveMember(member);
+            m_service.seedWriter().saveMember(member);
         }
         return cid;
     }
@@ -88,19 +84,19 @@ public:
             if (attachmentEvery > 0 && i % attachmentEvery == attachmentEvery - 1)
                 request["attachments"] = Json::array({attachment(cid, author, i)});
             const QDateTime at = start.addMSecs(span * i / count + m_random.bounded(60000));
-            ids << m_service.sendMessage(user(author.toLatin1().constData()), cid, request, false, isoTime(at)).id;
+            ids << m_service.messages().sendMessage(user(author.toLatin1().constData()), cid, request, false, isoTime(at)).id;
         }
         return ids;
     }
 
     // A thread under `parent`, written just after it.
     void thread(const QString &cid, const QString &parent, const QStringList &authors, const QStringList &lines) {
-        const auto parentRow = m_service.store().message(parent);
+        const auto parentRow = m_service.seedWriter().message(parent);
         QDateTime at = parseIsoTime(parentRow->createdAt);
         for (int i = 0; i < lines.size(); ++i) {
             at = at.addSecs(120 + m_random.bounded(600));
             Json request{{"text", s(lines[i])}, {"parent_id", s(parent)}, {"show_in_channel", i == lines.size() - 1}};
-            m_service.sendMessage(user(authors[i % authors.size()].toLatin1().constData()), cid, request, false, isoTime(at));
+            m_service.messages().sendMessage(user(authors[i % authors.size()].toLatin1().constData()), cid, request, false, isoTime(at));
         }
     }
 
@@ -114,35 +110,35 @@ public:
                            {"attachments", Json::array({{{"type", "image"}, {"og_scrape_url", s(url)}, {"title_link", s(url)},
                                                          {"title", s(title)}, {"text", "Routes, maps and meeting points."},
                                                          {"image_url", s(image)}, {"thumb_url", s(image)}}})}};
-        m_service.sendMessage(user(author), cid, request, false, isoTime(QDateTime::currentDateTimeUtc().addDays(-2)));
+        m_service.messages().sendMessage(user(author), cid, request, false, isoTime(QDateTime::currentDateTimeUtc().addDays(-2)));
     }
 
     // A message written `daysAgo` days ago (custom fields and quotes in `request`).
     MessageRow say(const char *author, const QString &cid, Json request, double daysAgo) {
         const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(qint64(-daysAgo * 24 * 3600));
-        return m_service.sendMessage(user(author), cid, request, false, isoTime(at));
+        return m_service.messages().sendMessage(user(author), cid, request, false, isoTime(at));
     }
 
     ChatService &service() { return m_service; }
 
     void pin(const char *who, const QString &messageId) {
-        m_service.patchMessage(user(who), messageId, Json{{"pinned", true}}, {});
+        m_service.messages().patchMessage(user(who), messageId, Json{{"pinned", true}}, {});
     }
 
     void react(const char *who, const QString &messageId, const char *type) {
-        m_service.sendReaction(user(who), messageId, Json{{"type", type}}, false);
+        m_service.messages().sendReaction(user(who), messageId, Json{{"type", type}}, false);
     }
 
     void readAll(const QString &cid, const QStringList &except = {}) {
-        for (const MemberRow &m : std::vector<MemberRow>(m_service.store().members(cid)))
+        for (const MemberRow &m : std::vector<MemberRow>(m_service.seedWriter().members(cid)))
             if (!except.contains(m.userId))
-                m_service.markRead(m_service.requireUser(m.userId), cid, {}, {});
+                m_service.channels().markRead(m_service.users().requireUser(m.userId), cid, {}, {});
     }
 
 private:
     QString upload(const QString &cid, const QString &author, const QString &kind, const QString &name,
                    const QByteArray &data, const QString &contentType) {
-        return storeSeedFile(m_service, cid, id(author.toLatin1().constData()), kind, name, data, contentType);
+        return m_service.files().storeGenerated(cid, id(author.toLatin1().constData()), kind, name, data, contentType);
     }
 
     Json attachment(const QString &cid, const QString &author, int index) {
@@ -212,46 +208,46 @@ void seedModerationDemo(DemoWriter &w) {
         w.say("erin", forum, Json{{"text", s(raw)}, {"rawText", s(raw)}, {"fe_shadowed", true}}, 5.5);
     }
     const MessageRow typo = w.say("carol", forum, Json{{"text", "The meetnig is at 7."}}, 5);
-    service.updateMessage(w.user("carol"), typo.id, Json{{"text", "The meeting is at 7."}});
+    service.messages().updateMessage(w.user("carol"), typo.id, Json{{"text", "The meeting is at 7."}});
     w.say("dave", forum, Json{{"text", "Agreed with the rules."}, {"quoted_message_id", s(welcome.id)}}, 4.8);
     const MessageRow removed = w.say("dave", forum, Json{{"text", "Oops, wrong channel."}}, 4.5);
-    service.deleteMessage(w.user("dave"), removed.id, false);
+    service.messages().deleteMessage(w.user("dave"), removed.id, false);
     // bob moderates here without being staff.
-    service.setRoles(w.user("admin"), forum, {{w.id("bob"), QStringLiteral("channel_moderator")}});
-    service.ban(w.user("admin"), w.id("carol"), forum, true, std::nullopt, QStringLiteral("spam"));
+    service.members().setRoles(w.user("admin"), forum, {{w.id("bob"), QStringLiteral("channel_moderator")}});
+    service.moderation().ban(w.user("admin"), w.id("carol"), forum, true, std::nullopt, QStringLiteral("spam"));
     w.say("carol", forum, Json{{"text", "Why does nobody answer me?"}}, 3);
-    service.ban(w.user("admin"), w.id("dave"), forum, false, std::nullopt, QStringLiteral("abuse"));
+    service.moderation().ban(w.user("admin"), w.id("dave"), forum, false, std::nullopt, QStringLiteral("abuse"));
 
     const QString archive = w.channel("admin", QStringLiteral("archive-2023"),
         Json{{"name", "Archive 2023"}, {"public", true}, {"description", "Last year's announcements, kept for reference."}},
         list({"admin", "alice", "bob"}));
     w.conversation(archive, list({"admin"}),
                    {QStringLiteral("The 2023 programme is complete."), QStringLiteral("Thank you for a great year!")}, 2, 0);
-    service.updateChannel(w.user("admin"), archive, Json{{"frozen", true}}, {}, false);
+    service.channels().updateChannel(w.user("admin"), archive, Json{{"frozen", true}}, {}, false);
 }
 
 }  // namespace
 
 void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
-    if (accounts.isEmpty() || !service.store().channels().empty())
+    if (accounts.isEmpty() || !service.seedWriter().channels().empty())
         return;
     QHash<QString, QString> ids;
     for (const AccountInfo &a : accounts)
         ids.insert(a.username, a.userId);
     for (const char *name : {"admin", "support", "assistant", "alice", "bob", "carol", "dave", "erin"})
-        if (!ids.contains(QLatin1String(name)) || !service.store().user(ids.value(QLatin1String(name))))
+        if (!ids.contains(QLatin1String(name)) || !service.seedWriter().user(ids.value(QLatin1String(name))))
             return;  // not the demo accounts this seed knows
     // Everyone was last seen a little while ago.
     int hoursAgo = 1;
     for (const AccountInfo &a : accounts) {
-        UserRow user = service.requireUser(a.userId);
+        UserRow user = service.users().requireUser(a.userId);
         user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo++));
-        service.store().saveUser(user);
+        service.seedWriter().saveUser(user);
     }
     // The help assistant shows its picture, served by the devserver itself.
-    UserRow assistant = service.requireUser(ids.value(QStringLiteral("assistant")));
+    UserRow assistant = service.users().requireUser(ids.value(QStringLiteral("assistant")));
     assistant.custom["image"] = kHelpAssistantPicturePath;
-    service.store().saveUser(assistant);
+    service.seedWriter().saveUser(assistant);
     DemoWriter w(service, ids);
     auto list = [](std::initializer_list<const char *> names) {
         QStringList out;
@@ -338,10 +334,10 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
 
     seedModerationDemo(w);
     // alice keeps the announcements but silences them.
-    service.muteChannels(w.user("alice"), {news}, std::nullopt);
+    service.moderation().muteChannels(w.user("alice"), {news}, std::nullopt);
 
     // Everything is read, except a few recent messages left for the demo to show.
-    for (const ChannelRow *c : service.store().channels())
+    for (const ChannelRow *c : service.seedWriter().channels())
         w.readAll(c->cid);
     w.conversation(general, list({"bob", "carol"}), {QStringLiteral("Don't forget the call tonight!"),
                                                     QStringLiteral("See you all there.")}, 2, 0, false);

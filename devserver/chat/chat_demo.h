@@ -30,9 +30,4 @@ Json seedMessages(ChatService &service, const Json &body);
 // Answers {"cids"}, newest first.
 Json seedChannels(ChatService &service, const Json &body);
 
-// Stores a generated file in the channel's uploads and gives its address on the CDN,
-// relative to the server, as uploads are stored.
-QString storeSeedFile(ChatService &service, const QString &cid, const QString &owner, const QString &kind,
-                      const QString &name, const QByteArray &data, const QString &contentType);
-
 }  // namespace dev::chat

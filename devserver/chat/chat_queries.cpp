@@ -46,9 +46,9 @@ void sortAndPage(std::vector<T> &rows, const std::vector<SortField> &sort,
 
 }  // namespace
 
-FieldLookup channelFields(ChatService &service, const UserRow &viewer, const ChannelRow &channel) {
-    return [&service, &viewer, &channel](const std::string &field) -> std::optional<Json> {
-        Store &store = service.store();
+FieldLookup channelFields(const ChatParts &parts, const UserRow &viewer, const ChannelRow &channel) {
+    return [&parts, &viewer, &channel](const std::string &field) -> std::optional<Json> {
+        const Store &store = parts.store;
         const MemberRow *own = store.member(channel.cid, viewer.id);
         if (field == "cid") return Json(channel.cid.toStdString());
         if (field == "id") return Json(channel.id.toStdString());
@@ -89,8 +89,8 @@ FieldLookup channelFields(ChatService &service, const UserRow &viewer, const Cha
     };
 }
 
-FieldLookup userFields(ChatService &service, const UserRow &user) {
-    return [&service, &user](const std::string &field) -> std::optional<Json> {
+FieldLookup userFields(const ChatParts &parts, const UserRow &user) {
+    return [&parts, &user](const std::string &field) -> std::optional<Json> {
         if (field == "id") return Json(user.id.toStdString());
         if (field == "role") return Json(user.role.toStdString());
         if (field == "teams") return user.teams;
@@ -100,15 +100,15 @@ FieldLookup userFields(ChatService &service, const UserRow &user) {
         if (field == "updated_at") return text(user.updatedAt);
         if (field == "last_active") return text(user.lastActive);
         if (field == "language") return Json(user.language.toStdString());
-        if (field == "online") return Json(service.sockets().online(user.id) && !user.invisible);
+        if (field == "online") return Json(parts.sockets.online(user.id) && !user.invisible);
         if (field == "invisible") return Json(user.invisible);
         return custom(user.custom, field);
     };
 }
 
-FieldLookup memberFields(ChatService &service, const MemberRow &member) {
-    return [&service, &member](const std::string &field) -> std::optional<Json> {
-        const ChannelBan *ban = service.store().channelBan(member.cid, member.userId);
+FieldLookup memberFields(const ChatParts &parts, const MemberRow &member) {
+    return [&parts, &member](const std::string &field) -> std::optional<Json> {
+        const ChannelBan *ban = parts.store.channelBan(member.cid, member.userId);
         if (field == "id" || field == "user_id") return Json(member.userId.toStdString());
         if (field == "channel_role") return Json(member.channelRole.toStdString());
         if (field == "banned") return Json(ban && !ban->shadow);
@@ -117,17 +117,17 @@ FieldLookup memberFields(ChatService &service, const MemberRow &member) {
         if (field == "updated_at") return text(member.updatedAt);
         if (field == "joined") return Json(true);
         if (field == "is_moderator") return Json(member.channelRole == QLatin1String("channel_moderator"));
-        const UserRow *user = service.store().user(member.userId);
+        const UserRow *user = parts.store.user(member.userId);
         if (!user)
             return std::nullopt;
         if (field == "name") return custom(user->custom, "name");
-        if (field.rfind("user.", 0) == 0) return userFields(service, *user)(field.substr(5));
+        if (field.rfind("user.", 0) == 0) return userFields(parts, *user)(field.substr(5));
         return custom(member.custom, field);
     };
 }
 
-FieldLookup messageFields(ChatService &service, const MessageRow &message, const Json &rendered) {
-    return [&service, &message, &rendered](const std::string &field) -> std::optional<Json> {
+FieldLookup messageFields(const ChatParts &parts, const MessageRow &message, const Json &rendered) {
+    return [&parts, &message, &rendered](const std::string &field) -> std::optional<Json> {
         if (field == "id") return Json(message.id.toStdString());
         if (field == "cid") return Json(message.cid.toStdString());
         if (field == "text") return Json(message.text.toStdString());
@@ -144,8 +144,8 @@ FieldLookup messageFields(ChatService &service, const MessageRow &message, const
         if (field.rfind("attachments.", 0) == 0)
             return resolvePath(message.attachments, field.substr(12));
         if (field.rfind("user.", 0) == 0) {
-            if (const UserRow *u = service.store().user(message.userId))
-                return userFields(service, *u)(field.substr(5));
+            if (const UserRow *u = parts.store.user(message.userId))
+                return userFields(parts, *u)(field.substr(5));
             return std::nullopt;
         }
         if (auto value = custom(message.custom, field))
@@ -154,15 +154,15 @@ FieldLookup messageFields(ChatService &service, const MessageRow &message, const
     };
 }
 
-std::vector<const ChannelRow *> queryChannels(ChatService &service, const UserRow &viewer, const Json &filter,
+std::vector<const ChannelRow *> queryChannels(const ChatParts &parts, const UserRow &viewer, const Json &filter,
                                               const std::vector<SortField> &sort, int offset, int limit) {
     validateFilter(filter);
     const bool hiddenNamed = filterMentions(filter, "hidden");
     std::vector<const ChannelRow *> rows;
-    for (const ChannelRow *c : service.store().channels()) {
-        if (!canRead(service.store(), viewer, *c))
+    for (const ChannelRow *c : parts.store.channels()) {
+        if (!canRead(parts.store, viewer, *c))
             continue;
-        const FieldLookup fields = channelFields(service, viewer, *c);
+        const FieldLookup fields = channelFields(parts, viewer, *c);
         if (!hiddenNamed && fields("hidden")->get<bool>())
             continue;
         if (matchesFilter(filter, fields))
@@ -173,21 +173,21 @@ std::vector<const ChannelRow *> queryChannels(ChatService &service, const UserRo
         const QString ua = std::max(a->lastMessageAt, a->createdAt), ub = std::max(b->lastMessageAt, b->createdAt);
         return ua != ub ? ua > ub : a->cid < b->cid;
     });
-    sortAndPage<const ChannelRow *>(rows, sort, [&](const ChannelRow *c) { return channelFields(service, viewer, *c); },
+    sortAndPage<const ChannelRow *>(rows, sort, [&](const ChannelRow *c) { return channelFields(parts, viewer, *c); },
                                     offset, limit);
     return rows;
 }
 
-std::vector<const UserRow *> queryUsers(ChatService &service, const Json &filter, const std::vector<SortField> &sort,
+std::vector<const UserRow *> queryUsers(const ChatParts &parts, const Json &filter, const std::vector<SortField> &sort,
                                         int offset, int limit) {
     validateFilter(filter);
     std::vector<const UserRow *> rows;
-    for (const UserRow *u : service.store().users())
-        if (matchesFilter(filter, userFields(service, *u)))
+    for (const UserRow *u : parts.store.users())
+        if (matchesFilter(filter, userFields(parts, *u)))
             rows.push_back(u);
     // Default order: newest users first.
     std::stable_sort(rows.begin(), rows.end(), [](const UserRow *a, const UserRow *b) { return a->createdAt > b->createdAt; });
-    sortAndPage<const UserRow *>(rows, sort, [&](const UserRow *u) { return userFields(service, *u); }, offset, limit);
+    sortAndPage<const UserRow *>(rows, sort, [&](const UserRow *u) { return userFields(parts, *u); }, offset, limit);
     return rows;
 }
 

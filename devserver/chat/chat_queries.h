@@ -4,20 +4,20 @@
 // query members, search).
 
 #include "chat_filter.h"
-#include "chat_service.h"
+#include "chat_parts.h"
 
 namespace dev::chat {
 
-FieldLookup channelFields(ChatService &service, const UserRow &viewer, const ChannelRow &channel);
-FieldLookup userFields(ChatService &service, const UserRow &user);
-FieldLookup memberFields(ChatService &service, const MemberRow &member);
-FieldLookup messageFields(ChatService &service, const MessageRow &message, const Json &rendered);
+FieldLookup channelFields(const ChatParts &parts, const UserRow &viewer, const ChannelRow &channel);
+FieldLookup userFields(const ChatParts &parts, const UserRow &user);
+FieldLookup memberFields(const ChatParts &parts, const MemberRow &member);
+FieldLookup messageFields(const ChatParts &parts, const MessageRow &message, const Json &rendered);
 
 // Channels the viewer may read that match the filter, in the sort's order (the default
 // is last_updated descending), from offset, at most limit.
-std::vector<const ChannelRow *> queryChannels(ChatService &service, const UserRow &viewer, const Json &filter,
+std::vector<const ChannelRow *> queryChannels(const ChatParts &parts, const UserRow &viewer, const Json &filter,
                                               const std::vector<SortField> &sort, int offset, int limit);
-std::vector<const UserRow *> queryUsers(ChatService &service, const Json &filter, const std::vector<SortField> &sort,
+std::vector<const UserRow *> queryUsers(const ChatParts &parts, const Json &filter, const std::vector<SortField> &sort,
                                         int offset, int limit);
 
 }  // namespace dev::chat

@@ -10,6 +10,11 @@
 
 namespace dev::chat {
 
+// A text as the JSON values of the records and the wire take it (UTF-8).
+inline std::string s(const QString &text) {
+    return text.toStdString();
+}
+
 struct UserRow {
     QString id;
     QString role = QStringLiteral("user");

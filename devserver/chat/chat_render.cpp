@@ -9,10 +9,6 @@ namespace dev::chat {
 
 namespace {
 
-std::string s(const QString &text) {
-    return text.toStdString();
-}
-
 Json optionalTime(const QString &time) {
     return time.isEmpty() ? Json(nullptr) : Json(s(time));
 }

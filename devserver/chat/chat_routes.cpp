@@ -46,7 +46,7 @@ namespace dev::chat {
 
 QString cidOf(const Call &call, int first) {
     const QString type = call.capture(first);
-    ChatService::checkType(type);
+    ChannelOps::checkType(type);
     return type + QLatin1Char(':') + call.capture(first + 1);
 }
 
@@ -80,9 +80,8 @@ void addTestRoutes(Api &api) {
     });
     server.route("DELETE", QStringLiteral("/_test/chat/users/([^/]+)"), [&service](const HttpRequest &request) {
         const QString id = request.captures.value(0);
-        if (!service.store().user(id))
+        if (!service.users().deleteUser(id))
             return errorResponse(ChatError(code::NotFound, 404, QStringLiteral("user %1 does not exist").arg(id)));
-        service.deleteUser(id);
         return HttpResponse::json(200, {{"deleted", id.toStdString()}});
     });
     server.route("POST", QStringLiteral("/_test/chat/token"), [&service](const HttpRequest &request) {
@@ -105,7 +104,7 @@ void addTestRoutes(Api &api) {
             const qint64 code = optInt(body, "code").value_or(4000);
             if (code < 1000 || code > 4999)
                 throwInput(QStringLiteral("code must be a WebSocket close code"));
-            return Json{{"dropped", service.sockets().drop(optText(body, "user_id"), int(code),
+            return Json{{"dropped", service.connections().drop(optText(body, "user_id"), int(code),
                                                            optBool(body, "abort").value_or(false))}};
         }, request);
     });
@@ -114,8 +113,8 @@ void addTestRoutes(Api &api) {
             const QString mode = optText(body, "mode");
             if (mode != QLatin1String("drop") && mode != QLatin1String("delay"))
                 throwInput(QStringLiteral("mode must be \"drop\" or \"delay\""));
-            service.sockets().addFrameFault(optText(body, "user_id"), int(optInt(body, "count").value_or(1)),
-                                            mode == QLatin1String("drop"), int(optInt(body, "delay_ms").value_or(1000)));
+            service.connections().addFrameFault(optText(body, "user_id"), int(optInt(body, "count").value_or(1)),
+                                                mode == QLatin1String("drop"), int(optInt(body, "delay_ms").value_or(1000)));
             return Json{{"ok", true}};
         }, request);
     });
@@ -132,7 +131,7 @@ void addTestRoutes(Api &api) {
     });
     server.route("DELETE", QStringLiteral("/_test/chat/faults"), [&service, faults](const HttpRequest &) {
         *faults = RestFaults{};
-        service.sockets().clearFaults();
+        service.connections().clearFaults();
         return HttpResponse::json(200, {{"ok", true}});
     });
     server.route("POST", QStringLiteral("/_test/chat/seed_messages"), [&service](const HttpRequest &request) {
@@ -143,18 +142,13 @@ void addTestRoutes(Api &api) {
     });
     server.route("GET", QStringLiteral("/_test/chat/connections"), [&service](const HttpRequest &request) {
         const QString userId = request.queryValue(QStringLiteral("user_id"));
-        Json list = Json::array();
-        for (Connection *c : service.sockets().all()) {
-            if (!userId.isEmpty() && c->userId() != userId)
-                continue;
-            Json watching = Json::array();
-            for (const QString &cid : c->watching())
-                watching.push_back(cid.toStdString());
-            list.push_back({{"connection_id", c->id().toStdString()}, {"user_id", c->userId().toStdString()},
-                            {"watching", watching}});
-        }
-        return HttpResponse::json(200, {{"connections", list}});
+        return HttpResponse::json(200, {{"connections", service.connections().list(userId)}});
     });
+}
+
+void addSearchRoutes(Api &api) {
+    SearchOps &search = api.service().search();
+    api.route("GET", QStringLiteral("/search"), [&search](Call &call) { return search.search(call.user, call.payload()); });
 }
 
 void registerRoutes(Api &api, bool testEndpoints) {

@@ -1,89 +1,14 @@
-// Uploads: images and files sent to a channel (or standalone), served back from the
-// devserver's own CDN path /cdn/<api key>/<images|attachments>/<id>.<name>.
+// Upload endpoints: images and files sent to a channel (or standalone), and the CDN path
+// that serves them back (with byte ranges, so that players can seek).
 
-#include "chat_error.h"
-#include "chat_render.h"
+#include "chat_files.h"
 #include "chat_routes.h"
-#include "util.h"
 
-#include <QImage>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace dev::chat {
 
 namespace {
-
-QString safeName(const QString &name) {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    QString out = QString(name).replace(unsafe, QStringLiteral("_")).right(80);
-    return out.isEmpty() ? QStringLiteral("file") : out;
-}
-
-// The stored file's id from a URL this server handed out; empty when it is not one.
-QString fileIdOf(const QString &url) {
-    static const QRegularExpression re(QStringLiteral("/cdn/[^/]+/(?:images|attachments)/([0-9a-f-]{36})\\."));
-    const auto match = re.match(QUrl(url).path());
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-Json upload(Call &call, ChatService &service, const QString &cid, const QString &kind) {
-    if (!cid.isEmpty()) {
-        const ChannelRow &channel = service.requireChannel(cid);
-        service.requireReadable(call.user, channel);
-        const QStringList caps = service.capabilities(call.user, channel);
-        if (!caps.contains(QLatin1String("upload-file")))
-            throwNotAllowed(QStringLiteral("UploadFile failed with error: \"user is not allowed to perform action upload-file\""));
-    }
-    QList<MultipartPart> parts;
-    if (!parseMultipart(call.request, parts))
-        throwInput(QStringLiteral("UploadFile failed with error: \"the body must be multipart/form-data\""));
-    const MultipartPart *file = nullptr;
-    for (const MultipartPart &part : parts)
-        if (part.name == QLatin1String("file"))
-            file = &part;
-    if (!file)
-        throwInput(QStringLiteral("UploadFile failed with error: \"the multipart body has no part named file\""));
-    if (file->data.size() > service.context().config.maxUploadBytes)
-        throw ChatError(code::PayloadTooBig, 413, QStringLiteral("UploadFile failed with error: \"file is larger than %1 bytes\"")
-                                                      .arg(service.context().config.maxUploadBytes));
-    QByteArray contentType = file->contentType.isEmpty() ? QByteArray("application/octet-stream") : file->contentType;
-    QSize size;
-    if (kind == QLatin1String("image")) {
-        const QImage image = QImage::fromData(file->data);
-        if (image.isNull())
-            throwInput(QStringLiteral("UploadImage failed with error: \"the file is not an image\""));
-        size = image.size();
-        if (!contentType.startsWith("image/"))
-            contentType = "image/png";
-    }
-    FileRow row{newUuid(), cid, call.user.id, kind, safeName(file->fileName), QString::fromLatin1(contentType), isoNow(), file->data};
-    service.store().saveFile(row);
-    QString url = service.context().server.baseUrl() + cdnPath(service.context().config.apiKey, row);
-    Json out{{"file", Json()}};
-    if (size.isValid()) {
-        url += QStringLiteral("?oh=%1&ow=%2").arg(size.height()).arg(size.width());
-        out["thumb_url"] = url.toStdString();
-    }
-    out["file"] = url.toStdString();
-    return out;
-}
-
-Json removeUpload(Call &call, ChatService &service, const QString &cid) {
-    const QString id = fileIdOf(call.query("url"));
-    if (id.isEmpty())
-        throwInput(QStringLiteral("DeleteFile failed with error: \"url is not a file of this app\""));
-    const auto file = service.store().file(id);
-    if (!file || file->cid != cid)
-        throwNotFound(QStringLiteral("file %1 does not exist").arg(call.query("url")));
-    if (file->userId != call.user.id) {
-        const ChannelRow *channel = service.store().channel(cid);
-        if (!channel || !service.capabilities(call.user, *channel).contains(QLatin1String("delete-any-message")))
-            throwNotAllowed(QStringLiteral("DeleteFile failed with error: \"only the uploader may delete this file\""));
-    }
-    service.store().removeFile(id);
-    return Json::object();
-}
 
 // A stored file, or the part a "Range: bytes=" header asks for (206), so that players
 // can seek; a range outside the file answers 416.
@@ -119,14 +44,24 @@ HttpResponse fileResponse(const QByteArray &data, const QByteArray &contentType,
 }  // namespace
 
 void addUploadRoutes(Api &api) {
-    ChatService &service = api.service();
     const QString channelPath = QStringLiteral("/channels/([^/]+)/([^/]+)/(image|file)");
-    api.route("POST", channelPath, [&service](Call &call) { return upload(call, service, cidOf(call), call.capture(2)); });
-    api.route("DELETE", channelPath, [&service](Call &call) { return removeUpload(call, service, cidOf(call)); });
-    api.route("POST", QStringLiteral("/uploads/(image|file)"), [&service](Call &call) { return upload(call, service, {}, call.capture(0)); });
-    api.route("DELETE", QStringLiteral("/uploads/(image|file)"), [&service](Call &call) { return removeUpload(call, service, {}); });
-    api.raw("GET", QStringLiteral("/cdn/[^/]+/(?:images|attachments)/([0-9a-f-]{36})\\.[^/]*"), [&service](const HttpRequest &request) {
-        const auto file = service.store().file(request.captures.value(0));
+    FileOps &files = api.service().files();
+    api.route("POST", channelPath, [&files](Call &call) {
+        return files.upload(call.user, cidOf(call), call.capture(2), call.request);
+    });
+    api.route("DELETE", channelPath, [&files](Call &call) {
+        files.remove(call.user, cidOf(call), call.query("url"));
+        return Json::object();
+    });
+    api.route("POST", QStringLiteral("/uploads/(image|file)"), [&files](Call &call) {
+        return files.upload(call.user, {}, call.capture(0), call.request);
+    });
+    api.route("DELETE", QStringLiteral("/uploads/(image|file)"), [&files](Call &call) {
+        files.remove(call.user, {}, call.query("url"));
+        return Json::object();
+    });
+    api.raw("GET", QStringLiteral("/cdn/[^/]+/(?:images|attachments)/([0-9a-f-]{36})\\.[^/]*"), [&files](const HttpRequest &request) {
+        const auto file = files.file(request.captures.value(0));
         if (!file)
             return HttpResponse::text(404, "not found");
         return fileResponse(file->data, file->contentType.toLatin1(), request.header("range"));

@@ -14,10 +14,6 @@ namespace dev::chat {
 
 namespace {
 
-std::string s(const QString &text) {
-    return text.toStdString();
-}
-
 const QStringList kWords = {
     QStringLiteral("meeting"), QStringLiteral("tomorrow"), QStringLiteral("thanks"), QStringLiteral("photos"),
     QStringLiteral("trail"),   QStringLiteral("book"),     QStringLiteral("coffee"), QStringLiteral("plan"),
@@ -44,12 +40,12 @@ public:
         for (int i = 0; i < count; ++i)
             total += steps[static_cast<size_t>(i)] = stepSeconds(i, m_random);
         QDateTime at = newest.addSecs(-total);
-        Database::Transaction transaction(m_service.store().db());
+        Database::Transaction transaction(m_service.seedWriter().db());
         Json ids = Json::array();
         for (int i = 0; i < count; ++i) {
             at = at.addSecs(steps[static_cast<size_t>(i)]);
             MessageRow row = message(i, at);
-            m_service.store().insertMessage(row);
+            m_service.seedWriter().insertMessage(row);
             m_ids << row.id;
             ids.push_back(s(row.id));
             react(i, row);
@@ -57,7 +53,7 @@ public:
         if (count > 0) {
             ChannelRow channel = m_channel;
             channel.lastMessageAt = isoTime(at);
-            m_service.store().saveChannel(channel);
+            m_service.seedWriter().saveChannel(channel);
         }
         transaction.commit();
         return {{"ids", ids}};
@@ -74,7 +70,7 @@ private:
         switch (i % 17) {
         case 3: {  // a mention of the next author
             const QString other = m_authors[(i + 1) % m_authors.size()];
-            const UserRow *user = m_service.store().user(other);
+            const UserRow *user = m_service.seedWriter().user(other);
             const QString name = user ? QString::fromStdString(user->custom.value("name", std::string())) : QString();
             m.text = QStringLiteral("@%1 %2").arg(name.isEmpty() ? other : name, m.text);
             m.mentionedUsers.push_back(s(other));
@@ -132,7 +128,7 @@ private:
             return;
         const int n = 1 + i % 3;
         for (int k = 0; k < n && k < m_authors.size(); ++k)
-            m_service.store().saveReaction({m.id, m_authors[k], k % 2 ? QStringLiteral("love") : QStringLiteral("like"), 1,
+            m_service.seedWriter().saveReaction({m.id, m_authors[k], k % 2 ? QStringLiteral("love") : QStringLiteral("like"), 1,
                                             Json::object(), m.createdAt, m.createdAt});
     }
 
@@ -141,7 +137,7 @@ private:
     QString stored(const QString &kind, const QString &name, const QByteArray &data, const QString &contentType) {
         const QString key = kind + name;
         if (!m_urls.contains(key))
-            m_urls.insert(key, storeSeedFile(m_service, m_channel.cid, m_authors.first(), kind, name, data, contentType));
+            m_urls.insert(key, m_service.files().storeGenerated(m_channel.cid, m_authors.first(), kind, name, data, contentType));
         return m_urls.value(key);
     }
 
@@ -179,23 +175,16 @@ private:
 
 }  // namespace
 
-QString storeSeedFile(ChatService &service, const QString &cid, const QString &owner, const QString &kind, const QString &name,
-                      const QByteArray &data, const QString &contentType) {
-    FileRow file{newUuid(), cid, owner, kind, name, contentType, isoNow(), data};
-    service.store().saveFile(file);
-    return cdnPath(service.context().config.apiKey, file);
-}
-
 Json seedMessages(ChatService &service, const Json &body) {
     const QString cid = optText(body, "cid");
     if (cid.isEmpty())
         throwInput(QStringLiteral("seed_messages needs \"cid\""));
-    const ChannelRow *channel = service.store().channel(cid);
+    const ChannelRow *channel = service.seedWriter().channel(cid);
     if (!channel)
         throwNotFound(QStringLiteral("channel %1 does not exist").arg(cid));
     const int count = boundedInt(body, "count", 100, 100000, "count");
-    QStringList authors = body.contains("user_ids") ? idList(body["user_ids"], "user_ids") : service.store().memberIds(cid);
-    authors.removeIf([&](const QString &id) { return !service.store().user(id); });
+    QStringList authors = body.contains("user_ids") ? idList(body["user_ids"], "user_ids") : service.seedWriter().memberIds(cid);
+    authors.removeIf([&](const QString &id) { return !service.seedWriter().user(id); });
     if (authors.isEmpty())
         throwInput(QStringLiteral("seed_messages needs authors: \"user_ids\" or members"));
     const QString newestText = optText(body, "newest_at");

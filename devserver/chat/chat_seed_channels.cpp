@@ -12,10 +12,6 @@ namespace dev::chat {
 
 namespace {
 
-std::string s(const QString &text) {
-    return text.toStdString();
-}
-
 const QStringList kTopics = {QStringLiteral("Garden"), QStringLiteral("Chess"),   QStringLiteral("Running"),
                              QStringLiteral("Cinema"), QStringLiteral("Cooking"), QStringLiteral("Travel"),
                              QStringLiteral("Jazz"),   QStringLiteral("Cycling"), QStringLiteral("Language")};
@@ -33,13 +29,13 @@ QString nameOf(const UserRow &user) {
 }  // namespace
 
 Json seedChannels(ChatService &service, const Json &body) {
-    const UserRow &me = service.requireUser(optText(body, "user_id"));
+    const UserRow &me = service.users().requireUser(optText(body, "user_id"));
     const QStringList otherIds = body.contains("other_ids") ? idList(body["other_ids"], "other_ids") : QStringList();
     if (otherIds.isEmpty())
         throwInput(QStringLiteral("seed_channels needs \"other_ids\""));
     std::vector<const UserRow *> others;
     for (const QString &id : otherIds)
-        others.push_back(&service.requireUser(id));
+        others.push_back(&service.users().requireUser(id));
     const int count = boundedInt(body, "count", 100, 5000, "count");
     const QString prefix = optText(body, "prefix").isEmpty() ? QStringLiteral("seeded") : optText(body, "prefix");
     const bool isPublic = optBool(body, "public").value_or(false);
@@ -52,7 +48,7 @@ Json seedChannels(ChatService &service, const Json &body) {
     Json cids = Json::array();
     for (int n = 0; n < count; ++n) {
         const QString name = QStringLiteral("%1 %2").arg(kTopics[n % kTopics.size()]).arg(n);
-        const QString cid = service.getOrCreate(me, QStringLiteral("messaging"), QStringLiteral("%1-%2").arg(prefix).arg(n),
+        const QString cid = service.channels().getOrCreate(me, QStringLiteral("messaging"), QStringLiteral("%1-%2").arg(prefix).arg(n),
                                                 Json{{"name", s(name)}, {"members", members}, {"public", isPublic}});
         cids.push_back(s(cid));
         // Three messages, the last one n × 7 minutes ago.
@@ -65,7 +61,7 @@ Json seedChannels(ChatService &service, const Json &body) {
                 request["mentioned_users"] = Json::array({s(me.id)});
             } else if (k == 2 && n % 7 == 3) {
                 if (pictureUrl.isEmpty())
-                    pictureUrl = storeSeedFile(service, cid, me.id, QStringLiteral("image"), QStringLiteral("seed.png"),
+                    pictureUrl = service.files().storeGenerated(cid, me.id, QStringLiteral("image"), QStringLiteral("seed.png"),
                                                drawDemoPicture(QStringLiteral("Seeded"), 2, QSize(480, 320)),
                                                QStringLiteral("image/png"));
                 request["text"] = "";
@@ -74,19 +70,19 @@ Json seedChannels(ChatService &service, const Json &body) {
                                                         {"original_width", 480}, {"original_height", 320}}});
             } else if (k == 2 && n % 11 == 4) {
                 if (fileUrl.isEmpty())
-                    fileUrl = storeSeedFile(service, cid, me.id, QStringLiteral("file"), QStringLiteral("notes.txt"),
+                    fileUrl = service.files().storeGenerated(cid, me.id, QStringLiteral("file"), QStringLiteral("notes.txt"),
                                             QByteArrayLiteral("Seeded notes\n"), QStringLiteral("text/plain"));
                 request["attachments"] = Json::array({{{"type", "file"}, {"asset_url", s(fileUrl)},
                                                         {"title", "notes.txt"}, {"mime_type", "text/plain"}}});
             }
-            service.sendMessage(author, cid, request, false, isoTime(last.addSecs(-60 * (2 - k))));
+            service.messages().sendMessage(author, cid, request, false, isoTime(last.addSecs(-60 * (2 - k))));
         }
         for (const UserRow *other : others)
-            service.markRead(*other, cid, {}, {});
+            service.channels().markRead(*other, cid, {}, {});
         if (n % 3 != 0)
-            service.markRead(me, cid, {}, {});
+            service.channels().markRead(me, cid, {}, {});
         if (n % 10 == 9)
-            service.muteChannels(me, {cid}, std::nullopt);
+            service.moderation().muteChannels(me, {cid}, std::nullopt);
     }
     return {{"cids", cids}};
 }

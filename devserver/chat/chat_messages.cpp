@@ -1,9 +1,8 @@
-// Messages and reactions of the chat service.
+#include "chat_messages.h"
 
 #include "chat_error.h"
 #include "chat_input.h"
 #include "chat_permissions.h"
-#include "chat_service.h"
 #include "json_writer.h"
 #include "util.h"
 
@@ -13,10 +12,6 @@
 namespace dev::chat {
 
 namespace {
-
-std::string s(const QString &text) {
-    return text.toStdString();
-}
 
 // Message fields that the service owns or reads itself; everything else is custom data.
 const std::set<std::string> kMessageReserved = {
@@ -53,7 +48,9 @@ Json checkedAttachments(const Json &request, const QString &baseUrl) {
 
 }  // namespace
 
-MessageRow ChatService::requireMessage(const QString &id, const UserRow &reader) {
+MessageOps::MessageOps(ChatParts &parts) : ChatOps(parts) {}
+
+MessageRow MessageOps::requireMessage(const QString &id, const UserRow &reader) {
     auto message = m_store.message(id);
     if (!message)
         throwNotFound(QStringLiteral("message with id %1 does not exist").arg(id));
@@ -61,7 +58,7 @@ MessageRow ChatService::requireMessage(const QString &id, const UserRow &reader)
     return *message;
 }
 
-void ChatService::announceMessage(const char *type, const ChannelRow &channel, const MessageRow &message, Json extra) {
+void MessageOps::announceMessage(const char *type, const ChannelRow &channel, const MessageRow &message, Json extra) {
     Json event = m_fanout.channelEvent(type, channel);
     event["message"] = m_render.message(message, {});
     event["message_id"] = s(message.id);
@@ -82,8 +79,8 @@ void ChatService::announceMessage(const char *type, const ChannelRow &channel, c
             m_sockets.sendRaw(c, QByteArray::fromStdString(serializeJson(event)));
 }
 
-void ChatService::applyPin(const UserRow &actor, const ChannelRow &channel, MessageRow &message, bool pinned,
-                           const Json &expires) {
+void MessageOps::applyPin(const UserRow &actor, const ChannelRow &channel, MessageRow &message, bool pinned,
+                          const Json &expires) {
     if (pinned == message.pinned && expires.is_null())
         return;
     requireCapability(capabilities(actor, channel), "pin-message", QStringLiteral("PinMessage"));
@@ -107,8 +104,8 @@ void ChatService::applyPin(const UserRow &actor, const ChannelRow &channel, Mess
     }
 }
 
-MessageRow ChatService::sendMessage(const UserRow &actor, const QString &cid, const Json &request, bool system,
-                                    const QString &at) {
+MessageRow MessageOps::sendMessage(const UserRow &actor, const QString &cid, const Json &request, bool system,
+                                   const QString &at) {
     ChannelRow channel = requireChannel(cid);
     if (!request.is_object())
         throwInput(QStringLiteral("SendMessage failed with error: \"message must be an object\""));
@@ -227,7 +224,7 @@ MessageRow ChatService::sendMessage(const UserRow &actor, const QString &cid, co
     return m;
 }
 
-void ChatService::saveMessageEdit(const UserRow &actor, MessageRow &m, const QString &oldText) {
+void MessageOps::saveMessageEdit(const UserRow &actor, MessageRow &m, const QString &oldText) {
     if (m.text.size() > m_settings.maxMessageLength)
         throw ChatError(code::MessageTooLong, 400, QStringLiteral("UpdateMessage failed with error: \"message is too long\""));
     m.updatedAt = isoNow();
@@ -238,7 +235,7 @@ void ChatService::saveMessageEdit(const UserRow &actor, MessageRow &m, const QSt
     announceMessage("message.updated", requireChannel(m.cid), m, extra);
 }
 
-MessageRow ChatService::updateMessage(const UserRow &actor, const QString &id, const Json &request) {
+MessageRow MessageOps::updateMessage(const UserRow &actor, const QString &id, const Json &request) {
     MessageRow m = requireMessage(id, actor);
     const ChannelRow channel = requireChannel(m.cid);
     if (!request.is_object())
@@ -264,7 +261,7 @@ MessageRow ChatService::updateMessage(const UserRow &actor, const QString &id, c
     return m;
 }
 
-MessageRow ChatService::patchMessage(const UserRow &actor, const QString &id, const Json &set, const QStringList &unset) {
+MessageRow MessageOps::patchMessage(const UserRow &actor, const QString &id, const Json &set, const QStringList &unset) {
     MessageRow m = requireMessage(id, actor);
     const ChannelRow channel = requireChannel(m.cid);
     if (!set.is_null() && !set.is_object())
@@ -323,7 +320,7 @@ MessageRow ChatService::patchMessage(const UserRow &actor, const QString &id, co
     return m;
 }
 
-MessageRow ChatService::deleteMessage(const UserRow &actor, const QString &id, bool hard) {
+MessageRow MessageOps::deleteMessage(const UserRow &actor, const QString &id, bool hard) {
     MessageRow m = requireMessage(id, actor);
     const ChannelRow channel = requireChannel(m.cid);
     requireCapability(capabilities(actor, channel), m.userId == actor.id ? "delete-own-message" : "delete-any-message",
@@ -351,7 +348,7 @@ MessageRow ChatService::deleteMessage(const UserRow &actor, const QString &id, b
     return m;
 }
 
-Json ChatService::sendReaction(const UserRow &actor, const QString &messageId, const Json &request, bool enforceUnique) {
+Json MessageOps::sendReaction(const UserRow &actor, const QString &messageId, const Json &request, bool enforceUnique) {
     MessageRow m = requireMessage(messageId, actor);
     const ChannelRow channel = requireChannel(m.cid);
     requireCapability(capabilities(actor, channel), "send-reaction", QStringLiteral("SendReaction"));
@@ -383,7 +380,7 @@ Json ChatService::sendReaction(const UserRow &actor, const QString &messageId, c
     return announceReaction(replaced ? "reaction.updated" : "reaction.new", actor, channel, m, r);
 }
 
-Json ChatService::deleteReaction(const UserRow &actor, const QString &messageId, const QString &type) {
+Json MessageOps::deleteReaction(const UserRow &actor, const QString &messageId, const QString &type) {
     MessageRow m = requireMessage(messageId, actor);
     const ChannelRow channel = requireChannel(m.cid);
     ReactionRow removed;
@@ -398,8 +395,8 @@ Json ChatService::deleteReaction(const UserRow &actor, const QString &messageId,
     return announceReaction("reaction.deleted", actor, channel, m, removed);
 }
 
-Json ChatService::announceReaction(const char *type, const UserRow &actor, const ChannelRow &channel,
-                                   const MessageRow &m, const ReactionRow &reaction) {
+Json MessageOps::announceReaction(const char *type, const UserRow &actor, const ChannelRow &channel,
+                                  const MessageRow &m, const ReactionRow &reaction) {
     Json event = m_fanout.channelEvent(type, channel);
     event["channel"] = m_render.channelBase(channel);
     event["message"] = m_render.message(m, {});

@@ -1,10 +1,8 @@
-// Message search: a channel filter, then a full-text query or a message filter, with
-// sort, limit and offset or the "next" cursor.
+#include "chat_search.h"
 
 #include "chat_error.h"
 #include "chat_input.h"
 #include "chat_queries.h"
-#include "chat_routes.h"
 
 #include <climits>
 
@@ -31,8 +29,11 @@ struct Hit {
     int relevance = 0;
 };
 
-Json search(Call &call, ChatService &service) {
-    const Json payload = call.payload();
+}  // namespace
+
+SearchOps::SearchOps(ChatParts &parts) : ChatOps(parts) {}
+
+Json SearchOps::search(const UserRow &viewer, const Json &payload) {
     const Json channelFilter = optObject(payload, "filter_conditions");
     if (channelFilter.is_null() || channelFilter.empty())
         throwInput(QStringLiteral("Search failed with error: \"filter_conditions is required\""));
@@ -53,16 +54,16 @@ Json search(Call &call, ChatService &service) {
         offset = offsetOfCursor(next);
 
     QStringList cids;
-    for (const ChannelRow *c : queryChannels(service, call.user, channelFilter, {}, 0, INT_MAX))
+    for (const ChannelRow *c : queryChannels(m_parts, viewer, channelFilter, {}, 0, INT_MAX))
         cids << c->cid;
     std::vector<Hit> hits;
-    for (MessageRow &m : service.store().searchableMessages(cids)) {
+    for (MessageRow &m : m_store.searchableMessages(cids)) {
         Hit hit{std::move(m), 0};
         if (!query.isEmpty()) {
             hit.relevance = fullTextScore(hit.message.text, query);
             if (!fullTextMatch(hit.message.text, query))
                 continue;
-        } else if (!matchesFilter(messageFilter, messageFields(service, hit.message, Json::object()))) {
+        } else if (!matchesFilter(messageFilter, messageFields(m_parts, hit.message, Json::object()))) {
             continue;
         }
         hits.push_back(std::move(hit));
@@ -75,7 +76,7 @@ Json search(Call &call, ChatService &service) {
     const Json none = Json::object();
     std::stable_sort(hits.begin(), hits.end(), [&](const Hit &a, const Hit &b) {
         auto fields = [&](const Hit &h) -> FieldLookup {
-            const FieldLookup base = messageFields(service, h.message, none);
+            const FieldLookup base = messageFields(m_parts, h.message, none);
             return [base, &h](const std::string &field) -> std::optional<Json> {
                 return field == "relevance" ? std::optional<Json>(h.relevance) : base(field);
             };
@@ -87,10 +88,10 @@ Json search(Call &call, ChatService &service) {
     for (int i = offset; i < int(hits.size()) && int(page.size()) < limit; ++i)
         page.push_back(hits[size_t(i)].message);
     Json results = Json::array();
-    Json messages = service.render().messages(page, call.user.id);
+    Json messages = m_render.messages(page, viewer.id);
     for (size_t i = 0; i < page.size(); ++i) {
         Json &message = messages[i];
-        message["channel"] = service.render().channel(service.requireChannel(page[i].cid), call.user);
+        message["channel"] = m_render.channel(requireChannel(page[i].cid), viewer);
         results.push_back({{"message", std::move(message)}});
     }
     Json out{{"results", std::move(results)}};
@@ -99,13 +100,6 @@ Json search(Call &call, ChatService &service) {
     if (offset > 0)
         out["previous"] = cursorFor(std::max(0, offset - limit)).toStdString();
     return out;
-}
-
-}  // namespace
-
-void addSearchRoutes(Api &api) {
-    ChatService &service = api.service();
-    api.route("GET", QStringLiteral("/search"), [&service](Call &call) { return search(call, service); });
 }
 
 }  // namespace dev::chat

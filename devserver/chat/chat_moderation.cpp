@@ -1,20 +1,15 @@
-// Bans and mutes of the chat service.
+#include "chat_moderation.h"
 
 #include "chat_error.h"
 #include "chat_permissions.h"
-#include "chat_service.h"
 #include "util.h"
 
 namespace dev::chat {
 
-namespace {
-std::string s(const QString &text) {
-    return text.toStdString();
-}
-}  // namespace
+ModerationOps::ModerationOps(ChatParts &parts) : ChatOps(parts) {}
 
-void ChatService::ban(const UserRow &actor, const QString &targetId, const QString &cid, bool shadow,
-                      std::optional<qint64> timeoutMinutes, const QString &reason) {
+void ModerationOps::ban(const UserRow &actor, const QString &targetId, const QString &cid, bool shadow,
+                        std::optional<qint64> timeoutMinutes, const QString &reason) {
     const UserRow &target = requireUser(targetId);
     if (targetId == actor.id)
         throwInput(QStringLiteral("BanUser failed with error: \"you cannot ban yourself\""));
@@ -61,7 +56,7 @@ void ChatService::ban(const UserRow &actor, const QString &targetId, const QStri
     sendUserEvent(recipients, event);
 }
 
-void ChatService::unban(const UserRow &actor, const QString &targetId, const QString &cid, bool shadowOnly) {
+void ModerationOps::unban(const UserRow &actor, const QString &targetId, const QString &cid, bool shadowOnly) {
     const UserRow &target = requireUser(targetId);
     Json event{{"type", "user.unbanned"}, {"user", Json()}, {"created_by", m_render.user(actor)},
                {"shadow", shadowOnly}, {"created_at", s(isoNow())}};
@@ -105,7 +100,7 @@ void ChatService::unban(const UserRow &actor, const QString &targetId, const QSt
     sendUserEvent(recipients, event);
 }
 
-Json ChatService::muteChannels(const UserRow &user, const QStringList &cids, std::optional<qint64> expirationMs) {
+Json ModerationOps::muteChannels(const UserRow &user, const QStringList &cids, std::optional<qint64> expirationMs) {
     if (cids.isEmpty())
         throwInput(QStringLiteral("MuteChannel failed with error: \"channel_cid is required\""));
     if (expirationMs && *expirationMs <= 0)
@@ -124,7 +119,7 @@ Json ChatService::muteChannels(const UserRow &user, const QStringList &cids, std
     return Json{{"channel_mute", mutes[0]}, {"channel_mutes", mutes}, {"own_user", me}};
 }
 
-void ChatService::unmuteChannels(const UserRow &user, const QStringList &cids) {
+void ModerationOps::unmuteChannels(const UserRow &user, const QStringList &cids) {
     if (cids.isEmpty())
         throwInput(QStringLiteral("UnmuteChannel failed with error: \"channel_cid is required\""));
     for (const QString &cid : cids)
@@ -133,7 +128,7 @@ void ChatService::unmuteChannels(const UserRow &user, const QStringList &cids) {
                                   {"created_at", s(isoNow())}});
 }
 
-Json ChatService::muteUsers(const UserRow &user, const QStringList &targets, std::optional<qint64> timeoutMinutes) {
+Json ModerationOps::muteUsers(const UserRow &user, const QStringList &targets, std::optional<qint64> timeoutMinutes) {
     if (targets.isEmpty())
         throwInput(QStringLiteral("MuteUser failed with error: \"target_id is required\""));
     const QString now = isoNow();
@@ -152,7 +147,7 @@ Json ChatService::muteUsers(const UserRow &user, const QStringList &targets, std
     return Json{{"mute", mutes[0]}, {"mutes", mutes}, {"own_user", me}};
 }
 
-void ChatService::unmuteUsers(const UserRow &user, const QStringList &targets) {
+void ModerationOps::unmuteUsers(const UserRow &user, const QStringList &targets) {
     if (targets.isEmpty())
         throwInput(QStringLiteral("UnmuteUser failed with error: \"target_id is required\""));
     for (const QString &target : targets)
