@@ -37,12 +37,12 @@ bool SignedInWindow::start(const QString &username, QString *error,
     AppConfig config = devServerConfig(m_server);
     config.adConfigUrl = m_server.baseUrl() + QStringLiteral("/ads/config.json");
     config.updaterProgram.clear();
-    AppConfig::setCurrent(config);
     if (!storeSignIn(m_server, m_store, username)) {
         *error = QStringLiteral("the account server refused %1").arg(username);
         return false;
     }
     ProgramOptions options;
+    options.config = config;
     options.secureStore = &m_store;
     options.settingsFile = m_scratch.filePath(QStringLiteral("settings.ini"));
     options.dataDirectory = m_dataDirectory;

@@ -3,21 +3,6 @@
 #include "config_reader.h"
 
 
-namespace {
-AppConfig &instance() {
-    static AppConfig config;
-    return config;
-}
-}  // namespace
-
-const AppConfig &AppConfig::current() {
-    return instance();
-}
-
-void AppConfig::setCurrent(const AppConfig &config) {
-    instance() = config;
-}
-
 QString AppConfig::pathFrom(const QStringList &arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--config") && i + 1 < arguments.size())

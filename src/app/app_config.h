@@ -36,8 +36,4 @@ public:
     bool load(const QString &path, QString *error);
     // The file named by --config FILE in `arguments`, else KORVI_CONFIG, else none.
     static QString pathFrom(const QStringList &arguments);
-
-    // The settings of this run, set once at start-up.
-    static const AppConfig &current();
-    static void setCurrent(const AppConfig &config);
 };

@@ -22,7 +22,8 @@ namespace platform {
 
 namespace {
 
-QPointer<ErrorReporter> g_reporter;
+// The reporter of the unhandled-failure route; see UnhandledFailureRoute.
+QPointer<ErrorReporter> g_unhandledRoute;
 constexpr auto kClient = "korvi-native/1.0";
 
 QString demangle(const char *name) {
@@ -104,14 +105,6 @@ ErrorReporter::ErrorReporter(ReporterOptions options, QObject *parent)
 }
 
 ErrorReporter::~ErrorReporter() = default;
-
-ErrorReporter *ErrorReporter::instance() {
-    return g_reporter;
-}
-
-void ErrorReporter::setInstance(ErrorReporter *reporter) {
-    g_reporter = reporter;
-}
 
 int ErrorReporter::pendingCount() const {
     return static_cast<int>(m_options.spoolDir.entryList({QStringLiteral("*.envelope")}, QDir::Files).size());
@@ -211,8 +204,8 @@ QCoro::Task<> ErrorReporter::flush() {
         co_await send(m_options.spoolDir.filePath(name));
 }
 
-void reportError(std::exception_ptr error, const QVariantMap &hint) {
-    if (ErrorReporter *reporter = ErrorReporter::instance()) {
+void reportError(ErrorReporter *reporter, std::exception_ptr error, const QVariantMap &hint) {
+    if (reporter) {
         reporter->report(error, hint);
         return;
     }
@@ -220,12 +213,24 @@ void reportError(std::exception_ptr error, const QVariantMap &hint) {
     qCWarning(lcErrors).noquote() << "unreported error:" << what.type << what.message;
 }
 
+UnhandledFailureRoute::UnhandledFailureRoute(ErrorReporter *reporter) : m_previous(g_unhandledRoute) {
+    g_unhandledRoute = reporter;
+}
+
+UnhandledFailureRoute::~UnhandledFailureRoute() {
+    g_unhandledRoute = m_previous;
+}
+
+void reportUnhandled(std::exception_ptr error) {
+    reportError(g_unhandledRoute, error);
+}
+
 void runDetached(QCoro::Task<> task) {
     [](QCoro::Task<> inner) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
         } catch (...) {
-            reportError(std::current_exception());
+            reportUnhandled(std::current_exception());
         }
     }(std::move(task));
 }
@@ -237,7 +242,7 @@ std::terminate_handler g_previousTerminate = nullptr;
     static bool entered = false;
     if (!entered) {
         entered = true;
-        if (ErrorReporter *reporter = ErrorReporter::instance()) {
+        if (ErrorReporter *reporter = g_unhandledRoute) {
             ErrorDescription what{QStringLiteral("std::terminate"), QStringLiteral("the program was terminated")};
             if (std::exception_ptr current = std::current_exception())
                 what = describeError(current);

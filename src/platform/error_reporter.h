@@ -1,7 +1,7 @@
 #pragma once
 // Error reporting on the Sentry envelope protocol: handled failures through report(),
-// and everything no screen caught through the global handlers (the event loop, detached
-// tasks and std::terminate). Reports are written to disk before they are sent, so one
+// and everything no screen caught through the unhandled-failure route (the event loop,
+// detached tasks and std::terminate). Reports are written to disk before they are sent, so one
 // that cannot be sent now (offline, or the process is ending) goes out at the next start.
 
 #include "stack_trace.h"
@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -59,10 +60,6 @@ public:
     // Reports that are waiting on disk now.
     int pendingCount() const;
 
-    // The program-wide reporter, or none before start-up made one.
-    static ErrorReporter *instance();
-    static void setInstance(ErrorReporter *reporter);
-
 signals:
     void delivered(const QString &eventId);
 
@@ -83,8 +80,26 @@ struct ErrorDescription {
 };
 ErrorDescription describeError(std::exception_ptr error);
 
-// Reports to the program-wide reporter (or logs when there is none).
-void reportError(std::exception_ptr error, const QVariantMap &hint = {});
+// Reports to `reporter`, or only logs when there is none.
+void reportError(ErrorReporter *reporter, std::exception_ptr error, const QVariantMap &hint = {});
+
+// Failures that nobody awaited or caught (a detached task's, an event handler's, a
+// std::terminate) arise where no object is at hand to report them, so they take the one
+// route the program's top level sets while it runs: its reporter, as long as this object
+// lives. Without one they are only logged. Nested routes give the previous one back.
+class UnhandledFailureRoute {
+public:
+    explicit UnhandledFailureRoute(ErrorReporter *reporter);
+    ~UnhandledFailureRoute();
+    UnhandledFailureRoute(const UnhandledFailureRoute &) = delete;
+    UnhandledFailureRoute &operator=(const UnhandledFailureRoute &) = delete;
+
+private:
+    QPointer<ErrorReporter> m_previous;
+};
+
+// Reports a failure nobody caught along the route above.
+void reportUnhandled(std::exception_ptr error);
 
 // Runs a task that nobody waits for; a failure it raises reaches the reporter.
 void runDetached(QCoro::Task<> task);
@@ -93,7 +108,8 @@ void runDetached(QCoro::Task<T> task) {
     runDetached([](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
 }
 
-// Installs the std::terminate handler that reports a fatal error before the process ends.
+// Installs the std::terminate handler that keeps a fatal report (along the
+// unhandled-failure route) before the process ends.
 void installTerminateHandler();
 
 }  // namespace platform

@@ -1,23 +1,10 @@
 #include "secure_store.h"
 
 #include <QCoroTimer>
-#include <QPointer>
 
 #include <chrono>
 
 namespace platform {
-
-namespace {
-QPointer<SecureStore> g_instance;
-}
-
-SecureStore *SecureStore::instance() {
-    return g_instance;
-}
-
-void SecureStore::setInstance(SecureStore *store) {
-    g_instance = store;
-}
 
 namespace {
 // Answers on a later turn of the event loop, as a keyring does, so that callers see the

@@ -1,6 +1,6 @@
 #pragma once
 // The secure key-value store that holds the sign-in: texts under keys, read, written and
-// deleted asynchronously. One program-wide instance; tests install their own.
+// deleted asynchronously. The program makes one and hands it to whatever keeps the sign-in.
 
 #include <QCoroTask>
 #include <QHash>
@@ -26,10 +26,6 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
     virtual QCoro::Task<> removeAll() = 0;
-
-    // The program-wide store; set once at start-up (tests set their own).
-    static SecureStore *instance();
-    static void setInstance(SecureStore *store);
 };
 
 // Keeps the entries in memory for this run only: the store of unit tests, and the

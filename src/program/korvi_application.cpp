@@ -6,7 +6,7 @@ bool KorviApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QGuiApplication::notify(receiver, event);
     } catch (...) {
-        platform::reportError(std::current_exception());
+        platform::reportUnhandled(std::current_exception());
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "handle_update.h"
 #include "keychain_secure_store.h"
 #include "korvi_application.h"
+#include "l10n/app_localizations.h"
 #include "my_app_state.h"
 #include "preferences.h"
 #include "startup_report.h"
@@ -54,7 +55,9 @@ void loadTimeZones() {
 struct Program::Parts {
     ProgramOptions options;
     QDir dataDir;
+    std::unique_ptr<AppLocalizations> texts = AppLocalizations::forSystem();
     std::unique_ptr<platform::ErrorReporter> reporter;
+    std::unique_ptr<platform::UnhandledFailureRoute> unhandledFailures;
     platform::SecureStore *store = nullptr;
     std::unique_ptr<QObject> storeOwner = std::make_unique<QObject>();
     std::unique_ptr<platform::Preferences> preferences;
@@ -67,11 +70,11 @@ struct Program::Parts {
 
 Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
     Parts &p = *m_parts;
-    p.options = options;
-    const AppConfig &config = AppConfig::current();
-    p.dataDir = QDir(options.dataDirectory.isEmpty()
+    p.options = std::move(options);
+    const AppConfig &config = p.options.config;
+    p.dataDir = QDir(p.options.dataDirectory.isEmpty()
                          ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                         : options.dataDirectory);
+                         : p.options.dataDirectory);
 
     platform::ReporterOptions reporting;
     reporting.dsn = config.sentryDsn;
@@ -80,32 +83,35 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
     reporting.release = QStringLiteral("korvi@" KORVI_VERSION);
     reporting.spoolDir = QDir(p.dataDir.filePath(QStringLiteral("reports")));
     p.reporter = std::make_unique<platform::ErrorReporter>(reporting);
-    platform::ErrorReporter::setInstance(p.reporter.get());
+    p.unhandledFailures = std::make_unique<platform::UnhandledFailureRoute>(p.reporter.get());
     platform::runDetached(p.reporter->flush());
 
-    p.store = options.secureStore;
+    p.store = p.options.secureStore;
     if (!p.store)
         p.store = QCoro::waitFor(platform::openSecureStore(config.keyringService, kSecureKeys, p.storeOwner.get()));
-    platform::SecureStore::setInstance(p.store);
     auto *fallback = qobject_cast<platform::FallbackSecureStore *>(p.store);
 
     p.preferences = std::make_unique<platform::Preferences>(
-        options.settingsFile.isEmpty() ? nullptr
-                                       : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat));
+        p.options.settingsFile.isEmpty()
+            ? nullptr
+            : std::make_unique<QSettings>(p.options.settingsFile, QSettings::IniFormat));
     p.systemScheme = std::make_unique<platform::SystemColorScheme>();
     p.theme = std::make_unique<AppTheme>(p.preferences.get(), p.systemScheme.get());
-    AppTheme::setInstance(p.theme.get());
 
     // The program-wide offline store of the chat kit; the login attaches it to its client.
     p.chatPersistence = std::make_unique<chatkit::SqlitePersistenceClient>(p.dataDir.filePath(QStringLiteral("chat-cache")));
 
     MyAppState::Services services;
+    services.config = &config;
+    services.texts = p.texts.get();
+    services.reporter = p.reporter.get();
     services.secureStore = p.store;
     services.chatPersistence = p.chatPersistence.get();
-    services.makeChatClient = [](QString apiKey) {
-        return new KorviChatClient(apiKey, chatkit::LogLevel::Severe, std::chrono::seconds(15), std::chrono::seconds(15));
+    services.makeChatClient = [&config, store = p.store](QString apiKey) {
+        return new KorviChatClient(apiKey, config, store, chatkit::LogLevel::Severe, std::chrono::seconds(15),
+                                   std::chrono::seconds(15));
     };
-    services.makeFeedClient = [](QString apiKey) { return new KorviFeedClient(apiKey); };
+    services.makeFeedClient = [&config](QString apiKey) { return new KorviFeedClient(apiKey, config); };
     platform::Preferences *preferences = p.preferences.get();
     services.loadPreferences = [preferences]() -> QCoro::Task<platform::Preferences *> { co_return preferences; };
     if (fallback && fallback->isEphemeral())
@@ -122,16 +128,14 @@ Program::~Program() {
     // The window goes first: its views hold on to the shell and the stores.
     m_parts->engine.reset();
     m_parts->shell.reset();
-    if (platform::ErrorReporter::instance() == m_parts->reporter.get())
-        platform::ErrorReporter::setInstance(nullptr);
-    if (AppTheme::instance() == m_parts->theme.get())
-        AppTheme::setInstance(nullptr);
 }
 
 bool Program::start(QString *error) {
     Parts &p = *m_parts;
     p.engine = std::make_unique<QQmlApplicationEngine>();
     prepareQmlEngine(*p.engine);
+    AppTheme::provide(*p.engine, p.theme.get());
+    AppLocalizations::provide(*p.engine, p.texts.get());
     p.engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(p.shell.get())}});
     p.engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvi/App/shell/Shell.qml")));
     if (!window()) {
@@ -178,13 +182,13 @@ int runProgram(int argc, char **argv) {
             return 2;
         }
     }
-    AppConfig::setCurrent(config);
-
     loadTimeZones();
     handleUpdate(config);
     platform::installTerminateHandler();
 
-    Program program;
+    ProgramOptions options;
+    options.config = config;
+    Program program(std::move(options));
     QString error;
     if (!program.start(&error)) {
         std::fprintf(stderr, "korvi: %s\n", qPrintable(error));

@@ -2,6 +2,8 @@
 // The program's entry and its parts, in a library of their own so that view tests and
 // benchmarks start the same program as the executable.
 
+#include "app_config.h"
+
 #include <QString>
 
 #include <memory>
@@ -15,6 +17,8 @@ class SecureStore;
 }
 
 struct ProgramOptions {
+    // The deployment's settings of this run.
+    AppConfig config;
     // Null: the system keyring, or memory for this run when there is none.
     platform::SecureStore *secureStore = nullptr;
     // Empty: the program's own settings file and data folder.
@@ -22,8 +26,9 @@ struct ProgramOptions {
     QString dataDirectory;
 };
 
-// The running program: error reporting, the stores, the theme, the shell and its window.
-// AppConfig::current() must be set and the application object made first.
+// The running program: its settings and texts, error reporting, the stores, the theme, the
+// shell and its window. The application object must be made first. While it lives, the
+// failures nobody caught go to its reporter.
 class Program {
 public:
     explicit Program(ProgramOptions options = {});

@@ -42,14 +42,12 @@ ViewProgram::~ViewProgram() {
 }
 
 bool ViewProgram::startServer(QString *error) {
-    if (!server.start(error))
-        return false;
-    AppConfig::setCurrent(devServerConfig(server));
-    return true;
+    return server.start(error);
 }
 
 bool ViewProgram::startProgram(QString *error, platform::SecureStore *secureStore) {
     ProgramOptions options;
+    options.config = devServerConfig(server);
     options.secureStore = secureStore ? secureStore : &store;
     options.settingsFile = m_scratch.filePath(QStringLiteral("settings.ini"));
     options.dataDirectory = m_scratch.filePath(QStringLiteral("data"));

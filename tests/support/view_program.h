@@ -23,10 +23,10 @@ public:
     ViewProgram();
     ~ViewProgram();
 
-    // Starts the devserver and points the deployment settings at it.
+    // Starts the devserver.
     bool startServer(QString *error);
-    // Starts the program with `secureStore` (this fixture's store when null); false with
-    // `error` when its window fails to load.
+    // Starts the program, its settings pointing at the devserver, with `secureStore` (this
+    // fixture's store when null); false with `error` when its window fails to load.
     bool startProgram(QString *error, platform::SecureStore *secureStore = nullptr);
     // Keeps the demo member's sign-in in the store, then starts the program, which opens on
     // the main page.

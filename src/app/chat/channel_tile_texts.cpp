@@ -1,6 +1,5 @@
 #include "chat/channel_tile_texts.h"
 
-#include "app_config.h"
 #include "util/channel_kinds.h"
 #include "util/roles.h"
 
@@ -21,10 +20,11 @@ QString generatedChannelName(const ChannelState &state, const QString &currentUs
     return names.join(QStringLiteral(", "));
 }
 
-QString channelTileTitle(const Channel &channel, const ChatClient &client, const QString &noTitle) {
+QString channelTileTitle(const Channel &channel, const ChatClient &client, const QString &noTitle,
+                         const QString &assistantName) {
     if (isCustomerService(channel)) {
         if (!isAdminUser(client.currentUser()))
-            return AppConfig::current().helpAssistantName;
+            return assistantName;
         const std::optional<QString> customerId = customerUserId(channel);
         QString name;
         if (customerId) {

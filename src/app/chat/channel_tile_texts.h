@@ -22,9 +22,10 @@ QString generatedChannelName(const chatkit::ChannelState &state, const QString &
 
 // The row's title. A customer-service channel is, for staff, its customer's name (a
 // member, else a known user, else the customer's id, else `noTitle`) followed by
-// "的客服支持", and for everybody else the help assistant's name; any other channel is its
-// name, else its generated name, else `noTitle`.
-QString channelTileTitle(const chatkit::Channel &channel, const chatkit::ChatClient &client, const QString &noTitle);
+// "的客服支持", and for everybody else `assistantName`; any other channel is its name,
+// else its generated name, else `noTitle`.
+QString channelTileTitle(const chatkit::Channel &channel, const chatkit::ChatClient &client, const QString &noTitle,
+                         const QString &assistantName);
 
 enum class SendingState { None, Sending, Failed, Sent, Read };
 

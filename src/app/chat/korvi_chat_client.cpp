@@ -11,30 +11,38 @@
 using namespace chatkit;
 
 namespace {
-ChatClientOptions optionsFromConfig(LogLevel logLevel, std::chrono::milliseconds connectTimeout,
-                                    std::chrono::milliseconds receiveTimeout) {
+ChatClientOptions optionsFrom(const AppConfig &config, LogLevel logLevel, std::chrono::milliseconds connectTimeout,
+                              std::chrono::milliseconds receiveTimeout) {
     ChatClientOptions options;
-    options.baseUrl = QUrl(AppConfig::current().chatUrl);
+    options.baseUrl = QUrl(config.chatUrl);
     options.connectTimeout = connectTimeout;
     options.receiveTimeout = receiveTimeout;
     options.logLevel = logLevel;
-    options.resizableImageHosts = AppConfig::current().resizableImageHosts;
+    options.resizableImageHosts = config.resizableImageHosts;
     return options;
 }
 }  // namespace
 
-KorviChatClient::KorviChatClient(const QString &apiKey, LogLevel logLevel, std::chrono::milliseconds connectTimeout,
-                                 std::chrono::milliseconds receiveTimeout, platform::SecureStore *store,
-                                 std::shared_ptr<PushRegistrar> push, QObject *parent)
-    : KorviChatClient(apiKey, optionsFromConfig(logLevel, connectTimeout, receiveTimeout), store, std::move(push),
-                      parent) {}
+KorviChatClient::KorviChatClient(const QString &apiKey, const AppConfig &config, platform::SecureStore *store,
+                                 LogLevel logLevel, std::chrono::milliseconds connectTimeout,
+                                 std::chrono::milliseconds receiveTimeout, std::shared_ptr<PushRegistrar> push,
+                                 QObject *parent)
+    : KorviChatClient(apiKey, optionsFrom(config, logLevel, connectTimeout, receiveTimeout), store, std::move(push),
+                      parent) {
+    m_helpAssistant = {config.helpAssistantId, config.helpAssistantName, config.helpAssistantImage};
+}
 
 KorviChatClient::KorviChatClient(const QString &apiKey, ChatClientOptions options, platform::SecureStore *store,
                                  std::shared_ptr<PushRegistrar> push, QObject *parent)
     : ChatClient(apiKey, std::move(options), parent),
-      m_store(store ? store : platform::SecureStore::instance()),
+      m_store(store),
       m_push(push ? std::move(push) : std::make_shared<FirebasePushRegistrar>()) {
     setup();
+}
+
+HelpAssistant helpAssistantOf(const chatkit::ChatClient *client) {
+    const auto *korvi = qobject_cast<const KorviChatClient *>(client);
+    return korvi ? korvi->helpAssistant() : HelpAssistant{};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // chat service when the user disconnects or switches push delivery off.
 
 #include "chat/push_registrar.h"
+#include "util/channel_kinds.h"
 
 #include "chatkit/client/chat_client.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AppConfig;
 namespace platform {
 class SecureStore;
 }
@@ -29,20 +31,24 @@ public:
     static constexpr const char *pushTokenKey = "PUSH_TOKEN";
     static constexpr const char *pushTokenVersionKey = "PUSH_TOKEN_VER";
 
-    // The chat service address and image hosts come from the program's configuration.
-    // `store` null: the program-wide secure store; `push` null: the Firebase registrar.
-    explicit KorviChatClient(const QString &apiKey, chatkit::LogLevel logLevel = chatkit::LogLevel::Info,
-                             std::chrono::milliseconds connectTimeout = std::chrono::seconds(6),
-                             std::chrono::milliseconds receiveTimeout = std::chrono::seconds(6),
-                             platform::SecureStore *store = nullptr, std::shared_ptr<PushRegistrar> push = nullptr,
-                             QObject *parent = nullptr);
-    // The same against a given chat service address (tests, other deployments).
+    // The deployment's client: the chat service address, the image hosts and the help
+    // assistant come from `config`. `store` keeps the switch and the push token; `push`
+    // null: the Firebase registrar.
+    KorviChatClient(const QString &apiKey, const AppConfig &config, platform::SecureStore *store,
+                    chatkit::LogLevel logLevel = chatkit::LogLevel::Info,
+                    std::chrono::milliseconds connectTimeout = std::chrono::seconds(6),
+                    std::chrono::milliseconds receiveTimeout = std::chrono::seconds(6),
+                    std::shared_ptr<PushRegistrar> push = nullptr, QObject *parent = nullptr);
+    // The same against a given chat service address, without a help assistant (tests).
     KorviChatClient(const QString &apiKey, chatkit::ChatClientOptions options, platform::SecureStore *store,
                     std::shared_ptr<PushRegistrar> push, QObject *parent = nullptr);
     ~KorviChatClient() override;
 
     // How many clients exist now: each sign-in makes one and its end deletes it.
     static int liveInstances();
+
+    // The deployment's help assistant, whose channel the lists and pages name after it.
+    const HelpAssistant &helpAssistant() const { return m_helpAssistant; }
 
     // The push-delivery switch; none until the stored value was read.
     std::optional<bool> allowNotification() const { return m_allowNotification; }
@@ -76,6 +82,7 @@ private:
     QCoro::Task<> switchOffPush();
 
     QPointer<platform::SecureStore> m_store;
+    HelpAssistant m_helpAssistant;
     std::shared_ptr<PushRegistrar> m_push;
     std::optional<bool> m_allowNotification;
     std::optional<QString> m_pushToken;
@@ -83,3 +90,7 @@ private:
     // Connections to push-token refresh notices (none with the Firebase registrar).
     QList<QMetaObject::Connection> m_tokenSubscriptions;
 };
+
+// The help assistant of the deployment `client` belongs to; none for a client of the kit
+// alone.
+HelpAssistant helpAssistantOf(const chatkit::ChatClient *client);

@@ -2,15 +2,15 @@
 
 #include "app_config.h"
 
-KorviFeedClient::KorviFeedClient(const QString &apiKey, QObject *parent)
-    : KorviFeedClient(apiKey, QUrl(AppConfig::current().feedUrl), parent) {}
+KorviFeedClient::KorviFeedClient(const QString &apiKey, const AppConfig &config, QObject *parent)
+    : KorviFeedClient(apiKey.isEmpty() ? config.streamApiKey : apiKey, QUrl(config.feedUrl), parent) {}
 
 namespace {
 int g_liveClients = 0;  // clients live on the user-interface thread only
 }
 
 KorviFeedClient::KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent)
-    : feedkit::FeedClient(apiKey.isEmpty() ? AppConfig::current().streamApiKey : apiKey, baseUrl, parent) {
+    : feedkit::FeedClient(apiKey, baseUrl, parent) {
     ++g_liveClients;
 }
 

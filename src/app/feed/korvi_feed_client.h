@@ -6,11 +6,14 @@
 
 #include <feed_client.h>
 
+class AppConfig;
+
 class KorviFeedClient : public feedkit::FeedClient {
     Q_OBJECT
 public:
-    // An empty `apiKey` means the built-in default; the service address is the configured one.
-    explicit KorviFeedClient(const QString &apiKey, QObject *parent = nullptr);
+    // The deployment's client: the service address, and the API key when `apiKey` is
+    // empty, come from `config`.
+    KorviFeedClient(const QString &apiKey, const AppConfig &config, QObject *parent = nullptr);
     KorviFeedClient(const QString &apiKey, const QUrl &baseUrl, QObject *parent = nullptr);
     ~KorviFeedClient() override;
 

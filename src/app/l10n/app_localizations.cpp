@@ -2,7 +2,9 @@
 
 #include "language_aliases.h"
 #include "localized_texts.h"
+#include "util/engine_objects.h"
 
+#include <QQmlEngine>
 #include <QRegularExpression>
 
 namespace {
@@ -79,13 +81,30 @@ QString AppLocalizations::resolveLanguage(const QLocale &system) {
     return declared.contains(wanted) ? wanted : declared.first();
 }
 
-const AppLocalizations &AppLocalizations::current() {
-    static const AppLocalizations table(resolveLanguage(QLocale()));
-    return table;
+std::unique_ptr<AppLocalizations> AppLocalizations::forSystem() {
+    return std::make_unique<AppLocalizations>(resolveLanguage(QLocale()));
 }
 
-AppLocalizations *AppLocalizations::create(QQmlEngine *, QJSEngine *) {
-    return new AppLocalizations(resolveLanguage(QLocale()));
+namespace {
+// The engine property that holds the table the program provided.
+constexpr const char *kEngineProperty = "korviAppLocalizations";
+}  // namespace
+
+void AppLocalizations::provide(QQmlEngine &engine, AppLocalizations *texts) {
+    setEngineObject(engine, kEngineProperty, texts);
+}
+
+AppLocalizations *AppLocalizations::create(QQmlEngine *engine, QJSEngine *) {
+    if (AppLocalizations *texts = engineObject<AppLocalizations>(engine, kEngineProperty))
+        return texts;
+    return forSystem().release();  // the engine owns it
+}
+
+const AppLocalizations *AppLocalizations::of(const QObject *qmlObject) {
+    QQmlEngine *engine = qmlObject ? qmlEngine(qmlObject) : nullptr;
+    if (!engine)
+        return nullptr;
+    return engine->singletonInstance<AppLocalizations *>(qmlTypeId("Korvi.App", 1, 0, "AppLocalizations"));
 }
 
 QString AppLocalizations::text(const char *key) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's text table. Screens ask for each text through a named getter: from C++
-// as AppLocalizations::current().login(), from QML as AppLocalizations.login (a singleton
-// of the Korvi.App module; every getter is a constant property of the same name, and
+// as texts.login() on the table their scope hands them, from QML as AppLocalizations.login
+// (a singleton of the Korvi.App module; every getter is a constant property of the same name, and
 // `delete`, a C++ keyword, is the property of deleteText()).
 //
 // The table holds "en" and "zh". The application declares English as its only language,
@@ -178,10 +178,15 @@ public:
     // The language shown for a system locale: the first application language that
     // matches it, otherwise the first application language (so always English).
     static QString resolveLanguage(const QLocale &system);
-    // The application's table, for the default locale.
-    static const AppLocalizations &current();
-    // The QML singleton: the application's table.
+    // The application's table for the default locale.
+    static std::unique_ptr<AppLocalizations> forSystem();
+    // Makes `texts` the table that the views of `engine` see; the program calls it before
+    // it loads them. An engine without one makes its own application table.
+    static void provide(QQmlEngine &engine, AppLocalizations *texts);
+    // The QML singleton: the table provided to the engine, else the application's table.
     static AppLocalizations *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // The table of the engine that made `qmlObject`; none for an object made outside QML.
+    static const AppLocalizations *of(const QObject *qmlObject);
 
     QString languageCode() const { return m_language; }
     // The text under a key. A missing key is a programming error: it asserts in debug

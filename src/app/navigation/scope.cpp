@@ -21,6 +21,7 @@ Scope::Scope(Services services, Scope *parentScope, QObject *parent)
         return m_parentScope ? m_parentScope->getter() : nullptr; \
     }
 
+KORVI_SCOPE_LOOKUP(platform::ErrorReporter *, reporter, reporter)
 KORVI_SCOPE_LOOKUP(Dialogs *, dialogs, dialogs)
 KORVI_SCOPE_LOOKUP(platform::Preferences *, preferences, preferences)
 KORVI_SCOPE_LOOKUP(platform::SecureStore *, secureStore, secureStore)
@@ -29,6 +30,23 @@ KORVI_SCOPE_LOOKUP(chatkit::PersistenceClient *, chatPersistence, chatPersistenc
 KORVI_SCOPE_LOOKUP(KorviChatClient *, chatClient, chatClient)
 KORVI_SCOPE_LOOKUP(KorviFeedClient *, feedClient, feedClient)
 #undef KORVI_SCOPE_LOOKUP
+
+template <typename T>
+const T &Scope::held(const T *Services::*field) const {
+    const Scope *scope = this;
+    while (!(scope->m_services.*field) && scope->m_parentScope)
+        scope = scope->m_parentScope;
+    Q_ASSERT_X(scope->m_services.*field, "Scope", "the shell's scope holds the run's settings and texts");
+    return *(scope->m_services.*field);
+}
+
+const AppConfig &Scope::config() const {
+    return held(&Services::config);
+}
+
+const AppLocalizations &Scope::texts() const {
+    return held(&Services::texts);
+}
 
 bool Scope::freshSignUp() const {
     return m_services.freshSignUp || (m_parentScope && m_parentScope->freshSignUp());

@@ -7,11 +7,14 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+class AppConfig;
+class AppLocalizations;
 class Dialogs;
 class KorviChatClient;
 class KorviFeedClient;
 #include "navigator.h"
 namespace platform {
+class ErrorReporter;
 class Preferences;
 class SecureStore;
 }
@@ -31,6 +34,11 @@ class Scope : public QObject {
     Q_PROPERTY(bool freshSignUp READ freshSignUp CONSTANT)
 public:
     struct Services {
+        // The run's settings and texts; the shell's scope always holds them.
+        const AppConfig *config = nullptr;
+        const AppLocalizations *texts = nullptr;
+        // Where handled failures are reported; none: they are only logged.
+        platform::ErrorReporter *reporter = nullptr;
         Dialogs *dialogs = nullptr;
         platform::Preferences *preferences = nullptr;
         platform::SecureStore *secureStore = nullptr;
@@ -49,6 +57,9 @@ public:
     // The shell's preferences arrive with their start-up task.
     void setPreferences(platform::Preferences *preferences) { m_services.preferences = preferences; }
 
+    const AppConfig &config() const;
+    const AppLocalizations &texts() const;
+    platform::ErrorReporter *reporter() const;
     Dialogs *dialogs() const;
     platform::Preferences *preferences() const;
     platform::SecureStore *secureStore() const;
@@ -59,6 +70,9 @@ public:
     bool freshSignUp() const;
 
 private:
+    // What the nearest scope up the chain holds in `field`, which must be set there.
+    template <typename T>
+    const T &held(const T *Services::*field) const;
     QObject *dialogsObject() const;
     QObject *preferencesObject() const;
     QObject *chatClientObject() const;

@@ -1,7 +1,7 @@
 #include "presenters/channel_presenter.h"
 
-#include "app_config.h"
 #include "chat/channel_tile_texts.h"
+#include "chat/korvi_chat_client.h"
 #include "chat/message_preview.h"
 #include "l10n/app_localizations.h"
 #include "util/channel_kinds.h"
@@ -60,8 +60,11 @@ const ChannelPresenter::Derived &ChannelPresenter::derived() const {
     Derived d;
     if (m_channel && m_channel->client()) {
         const ChatClient &client = *m_channel->client();
-        d.title = channelTileTitle(*m_channel, client, AppLocalizations::current().noTitle());
-        d.helper = isHelper(*m_channel, client);
+        // The texts of the engine that made this presenter (a view's).
+        const AppLocalizations *texts = AppLocalizations::of(this);
+        const HelpAssistant assistant = helpAssistantOf(&client);
+        d.title = channelTileTitle(*m_channel, client, texts ? texts->noTitle() : QString(), assistant.name);
+        d.helper = isHelper(*m_channel, client, assistant);
     }
     const ChannelState *state = m_channel ? m_channel->state() : nullptr;
     if (const Message *last = state ? state->lastMessage() : nullptr)
@@ -133,7 +136,7 @@ QVariantMap ChannelPresenter::avatar() const {
                         {QStringLiteral("letter"), letter},
                         {QStringLiteral("label"), title()}};
     if (isCustomerService(*m_channel)) {
-        picture.insert(QStringLiteral("picture"), AppConfig::current().helpAssistantImage);
+        picture.insert(QStringLiteral("picture"), helpAssistantOf(&client).image);
         if (!isAdminUser(client.currentUser()))
             return picture;
         const std::optional<QString> customerId = customerUserId(*m_channel);

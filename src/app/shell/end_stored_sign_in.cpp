@@ -7,19 +7,20 @@
 #include "chat/korvi_chat_client.h"
 
 QCoro::Task<> endStoredSignIn(KorviChatClient *chatClient, platform::SecureStore *store,
-                              const std::function<Navigator *()> &navigator, const QVariantMap &hint) {
+                              platform::ErrorReporter *reporter, const std::function<Navigator *()> &navigator,
+                              const QVariantMap &hint) {
     QPointer<KorviChatClient> client(chatClient);
     if (client) {
         try {
             co_await client->disconnectUser();
         } catch (...) {
-            platform::reportError(std::current_exception(), hint);
+            platform::reportError(reporter, std::current_exception(), hint);
         }
     }
     try {
         co_await store->removeAll();
     } catch (...) {
-        platform::reportError(std::current_exception(), hint);
+        platform::reportError(reporter, std::current_exception(), hint);
     }
     if (Navigator *top = navigator ? navigator() : nullptr)
         top->replaceNamed(QStringLiteral("/login_page"));

@@ -11,12 +11,14 @@
 class KorviChatClient;
 class Navigator;
 namespace platform {
+class ErrorReporter;
 class SecureStore;
 }
 
 // Every step runs even when an earlier one failed (a device that could not be removed
-// must not keep the sign-in); each failure is reported with `hint`. The login page
+// must not keep the sign-in); each failure goes to `reporter` with `hint`. The login page
 // replaces the current route when `navigator` gives one.
 // The caller waits for it, so the function and the hint are taken by reference.
 QCoro::Task<> endStoredSignIn(KorviChatClient *client, platform::SecureStore *store,
-                              const std::function<Navigator *()> &navigator, const QVariantMap &hint);
+                              platform::ErrorReporter *reporter, const std::function<Navigator *()> &navigator,
+                              const QVariantMap &hint);

@@ -76,7 +76,7 @@ QCoro::Task<KorviFeedClient *> FeedSetup::initFeedClient(chatkit::User chatUser,
         // A record without a feed token ends the stored sign-in.
         QVariantMap hint;
         hint.insert(QStringLiteral("page"), QStringLiteral("feedInit"));
-        co_await endStoredSignIn(client.data(), store, m_services.navigator, hint);
+        co_await endStoredSignIn(client.data(), store, m_services.reporter, m_services.navigator, hint);
         co_return nullptr;
     }
     if (!record.feedFileToken && record.token) {
@@ -86,7 +86,7 @@ QCoro::Task<KorviFeedClient *> FeedSetup::initFeedClient(chatkit::User chatUser,
             record = *fresh;
         }
     }
-    KorviFeedClient *feed = m_services.makeFeedClient(apiKey.value_or(AppConfig::current().streamApiKey));
+    KorviFeedClient *feed = m_services.makeFeedClient(apiKey.value_or(m_services.config->streamApiKey));
     feedkit::FeedUser feedUser;
     feedUser.id = userId.value_or(QString());
     feedUser.data = feedProfile(chatUser);
@@ -97,11 +97,11 @@ QCoro::Task<KorviFeedClient *> FeedSetup::initFeedClient(chatkit::User chatUser,
 
 QCoro::Task<std::optional<account::User>> FeedSetup::getNewUser(QString token) {
     try {
-        account::AuthService auth(AppConfig::current().accountServer);
+        account::AuthService auth(m_services.config->accountServer);
         const QString body = co_await auth.getUser(token);
         account::User user = account::readUserResponse(body);
         if (user.deactivateAt)
-            throw account::JsonFailure::withMessage(AppLocalizations::current().accountDeleted());
+            throw account::JsonFailure::withMessage(m_services.texts->accountDeleted());
         co_return user;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<account::User>> FeedSetup::getNewUser(QString token) {
         } catch (...) {
             qInfo().noquote() << "feed getUser failed: ";
         }
-        platform::reportError(error, {{QStringLiteral("page"), QStringLiteral("feedInit")}});
+        platform::reportError(m_services.reporter, error, {{QStringLiteral("page"), QStringLiteral("feedInit")}});
     }
     co_return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class AppConfig;
+class AppLocalizations;
 class KorviChatClient;
 class KorviFeedClient;
 class Navigator;
@@ -19,6 +21,7 @@ namespace chatkit {
 struct User;
 }
 namespace platform {
+class ErrorReporter;
 class SecureStore;
 }
 
@@ -28,6 +31,9 @@ nlohmann::ordered_json feedProfile(const chatkit::User &user);
 class FeedSetup {
 public:
     struct Services {
+        const AppConfig *config = nullptr;
+        const AppLocalizations *texts = nullptr;
+        platform::ErrorReporter *reporter = nullptr;
         platform::SecureStore *secureStore = nullptr;
         // The top navigator, while it exists.
         std::function<Navigator *()> navigator;

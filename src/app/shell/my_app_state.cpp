@@ -26,9 +26,12 @@ MyAppState::MyAppState(Services services, QObject *parent)
       m_tasks(new TaskTracker(this)),
       m_dialogs(new Dialogs(this)),
       m_scope(nullptr),
-      m_feedSetup({m_services.secureStore, [this] { return m_appBuilt ? m_navigator.get() : nullptr; },
-                   m_services.makeFeedClient}) {
+      m_feedSetup({m_services.config, m_services.texts, m_services.reporter, m_services.secureStore,
+                   [this] { return m_appBuilt ? m_navigator.get() : nullptr; }, m_services.makeFeedClient}) {
     Scope::Services scopeServices;
+    scopeServices.config = m_services.config;
+    scopeServices.texts = m_services.texts;
+    scopeServices.reporter = m_services.reporter;
     scopeServices.dialogs = m_dialogs;
     scopeServices.secureStore = m_services.secureStore;
     scopeServices.chatPersistence = m_services.chatPersistence;
@@ -86,7 +89,7 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
     const std::optional<QString> record = co_await store->read(QStringLiteral("user"));
     if (!self)
         co_return nullptr;
-    KorviChatClient *client = m_services.makeChatClient(apiKey.value_or(AppConfig::current().streamApiKey));
+    KorviChatClient *client = m_services.makeChatClient(apiKey.value_or(m_services.config->streamApiKey));
     client->setParent(this);
 
     // The feed set-up runs beside the rest of start-up; nobody waits for it here.
@@ -136,14 +139,14 @@ QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, ch
     if (!failure)
         co_return;
     // The original failure is reported first: ending the sign-in may fail on its own.
-    platform::reportError(failure);
+    platform::reportError(m_services.reporter, failure);
     // The stored user no longer exists on the chat service: end the stored sign-in.
     if (userMissing && self) {
         const std::function<Navigator *()> navigator = [self]() -> Navigator * {
             return self && self->m_appBuilt ? self->m_navigator.get() : nullptr;
         };
         const QVariantMap noHint;
-        co_await endStoredSignIn(client.data(), m_services.secureStore, navigator, noHint);
+        co_await endStoredSignIn(client.data(), m_services.secureStore, m_services.reporter, navigator, noHint);
     }
 }
 

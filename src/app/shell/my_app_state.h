@@ -26,7 +26,10 @@
 namespace chatkit {
 class PersistenceClient;
 }
+class AppConfig;
+class AppLocalizations;
 namespace platform {
+class ErrorReporter;
 class SecureStore;
 }
 
@@ -43,6 +46,10 @@ class MyAppState : public QObject {
     Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 public:
     struct Services {
+        // The run's settings and texts (required), and where handled failures are reported.
+        const AppConfig *config = nullptr;
+        const AppLocalizations *texts = nullptr;
+        platform::ErrorReporter *reporter = nullptr;
         platform::SecureStore *secureStore = nullptr;
         // Loads the preferences store (the "Loading preferences" task).
         std::function<QCoro::Task<platform::Preferences *>()> loadPreferences;

@@ -2,9 +2,11 @@
 
 #include "preferences.h"
 #include "system_color_scheme.h"
+#include "util/engine_objects.h"
 
 namespace {
-QPointer<AppTheme> g_theme;
+// The engine property that holds the theme the program provided.
+constexpr const char *kEngineProperty = "korviAppTheme";
 }
 
 AppTheme::AppTheme(platform::Preferences *preferences, platform::SystemColorScheme *system, QObject *parent)
@@ -20,17 +22,14 @@ AppTheme::AppTheme(platform::Preferences *preferences, platform::SystemColorSche
         });
 }
 
-AppTheme *AppTheme::instance() {
-    return g_theme;
+void AppTheme::provide(QQmlEngine &engine, AppTheme *theme) {
+    setEngineObject(engine, kEngineProperty, theme);
 }
 
-void AppTheme::setInstance(AppTheme *theme) {
-    g_theme = theme;
-}
-
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *) {
-    QJSEngine::setObjectOwnership(g_theme, QJSEngine::CppOwnership);
-    return g_theme;
+AppTheme *AppTheme::create(QQmlEngine *engine, QJSEngine *) {
+    if (AppTheme *theme = engineObject<AppTheme>(engine, kEngineProperty))
+        return theme;
+    return new AppTheme(nullptr, nullptr);  // the engine owns it
 }
 
 int AppTheme::mode() const {

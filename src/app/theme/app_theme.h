@@ -39,10 +39,10 @@ class AppTheme : public QObject {
 public:
     AppTheme(platform::Preferences *preferences, platform::SystemColorScheme *system, QObject *parent = nullptr);
 
-    // The instance views see; set by the shell before views load.
-    static AppTheme *instance();
-    static void setInstance(AppTheme *theme);
-    static AppTheme *create(QQmlEngine *, QJSEngine *);
+    // Makes `theme` the one the views of `engine` see; the program calls it before it
+    // loads them. An engine without one gives its views the default look.
+    static void provide(QQmlEngine &engine, AppTheme *theme);
+    static AppTheme *create(QQmlEngine *engine, QJSEngine *);
 
     // -1 dark, 1 light, 0 (or any other number) follows the system.
     int mode() const;

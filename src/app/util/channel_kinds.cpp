@@ -1,6 +1,5 @@
 #include "util/channel_kinds.h"
 
-#include "app_config.h"
 #include "util/roles.h"
 
 #include "chatkit/client/channel.h"
@@ -21,10 +20,10 @@ std::optional<QString> customerUserId(const Channel &channel) {
     return pieces.at(1);
 }
 
-std::optional<QString> supportName(const Channel &channel, const ChatClient &client) {
+std::optional<QString> supportName(const Channel &channel, const ChatClient &client, const HelpAssistant &helper) {
     if (!isCustomerService(channel))
         return std::nullopt;
-    const QString assistant = AppConfig::current().helpAssistantName;
+    const QString assistant = helper.name;
     const auto &me = client.currentUser();
     if (!isAdminUser(me))
         return assistant;
@@ -43,19 +42,18 @@ std::optional<QString> supportName(const Channel &channel, const ChatClient &cli
     return assistant;
 }
 
-bool isHelper(const Channel &channel, const ChatClient &client) {
+bool isHelper(const Channel &channel, const ChatClient &client, const HelpAssistant &assistant) {
     const auto &me = client.currentUser();
     const ChannelState *state = channel.state();
     if (!me || !state || state->members().size() != 2)
         return false;
-    const AppConfig &config = AppConfig::current();
     bool hasMe = false;
     bool hasAssistant = false;
     for (const Member &member : state->members()) {
         if (member.id() == me->id)
             hasMe = true;
         if (member.user && member.user->role == QLatin1String("customer_service") &&
-            (member.user->id == config.helpAssistantId || member.user->name == config.helpAssistantName))
+            (member.user->id == assistant.id || member.user->name == assistant.name))
             hasAssistant = true;
     }
     return hasMe && hasAssistant;

@@ -14,6 +14,14 @@ class Channel;
 class ChatClient;
 }  // namespace chatkit
 
+// The deployment's help assistant: a chat user of role "customer_service" that answers
+// members in their help channel.
+struct HelpAssistant {
+    QString id;
+    QString name;
+    QString image;
+};
+
 // The label put after a customer's name in the staff's view of that customer's channel.
 inline const QString kCustomerSupportSuffix = QStringLiteral("的客服支持");
 
@@ -22,8 +30,9 @@ bool isCustomerService(const chatkit::Channel &channel);
 std::optional<QString> customerUserId(const chatkit::Channel &channel);
 // The title of a customer-service channel: the help assistant's name for the customer,
 // "<customer's name>的客服支持" for staff; none for other channels.
-std::optional<QString> supportName(const chatkit::Channel &channel, const chatkit::ChatClient &client);
-bool isHelper(const chatkit::Channel &channel, const chatkit::ChatClient &client);
+std::optional<QString> supportName(const chatkit::Channel &channel, const chatkit::ChatClient &client,
+                                   const HelpAssistant &assistant);
+bool isHelper(const chatkit::Channel &channel, const chatkit::ChatClient &client, const HelpAssistant &assistant);
 
 // A public channel's custom "description" and "joinLink", empty when unset. With a join
 // link, members apply through that web page instead of joining at once.

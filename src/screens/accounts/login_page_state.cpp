@@ -61,7 +61,7 @@ void LoginPageState::login() {
 
 bool LoginPageState::validate() {
     if (m_password.isEmpty()) {
-        m_errorText = AppLocalizations::current().userTokenError().toUpper();
+        m_errorText = scope()->texts().userTokenError().toUpper();
         emit changed();
         return false;
     }
@@ -70,7 +70,7 @@ bool LoginPageState::validate() {
 
 void LoginPageState::fail(const QString &text, std::exception_ptr error) {
     m_errorText = text.toUpper();
-    platform::reportError(error, kHint);
+    platform::reportError(scope()->reporter(), error, kHint);
     if (Dialogs *dialogs = scope()->dialogs())
         dialogs->hideProgress();
     m_busy = false;
@@ -83,8 +83,8 @@ QCoro::Task<> LoginPageState::doLogin() {
     QPointer<LoginPageState> self(this);
     Scope *scope = this->scope();
     platform::SecureStore *store = scope->secureStore();
-    const AppLocalizations &texts = AppLocalizations::current();
-    const AppConfig &config = AppConfig::current();
+    const AppLocalizations &texts = scope->texts();
+    const AppConfig &config = scope->config();
     m_busy = true;
     emit changed();
     scope->dialogs()->showProgress();
@@ -125,7 +125,7 @@ QCoro::Task<> LoginPageState::doLogin() {
     // Steps with the chat and feed services: a failure shows their message or the chat text.
     PendingClients clients;  // retired unless they reach the home page
     try {
-        KorviChatClient *chat = new KorviChatClient(config.streamApiKey, chatkit::LogLevel::Info);
+        KorviChatClient *chat = new KorviChatClient(config.streamApiKey, config, store, chatkit::LogLevel::Info);
         clients.chat = chat;
         chat->setPersistenceClient(scope->chatPersistence());
         const std::optional<QString> stored = co_await store->read(QStringLiteral("user"));
@@ -184,7 +184,8 @@ QCoro::Task<KorviFeedClient *> LoginPageState::initFeedClient(chatkit::User chat
         co_await store->removeAll();
         co_return nullptr;
     }
-    auto *feed = new KorviFeedClient(apiKey.value_or(AppConfig::current().streamApiKey));
+    const AppConfig &config = scope()->config();
+    auto *feed = new KorviFeedClient(apiKey.value_or(config.streamApiKey), config);
     feedkit::FeedUser feedUser;
     feedUser.id = userId.value_or(QString());
     feedUser.data = feedProfile(chatUser);

@@ -145,7 +145,7 @@ QCoro::Task<bool> ChannelListState::doDeleteChannel(Channel *channel) {
     Dialogs *dialogs = scope()->dialogs();
     if (!dialogs)
         co_return false;
-    const AppLocalizations &texts = AppLocalizations::current();
+    const AppLocalizations &texts = scope()->texts();
     QPointer<ChannelListState> self(this);
     QPointer<Channel> guard(channel);
     const bool confirmed = co_await dialogs->confirm(texts.deleteConversationTitle(),
@@ -176,7 +176,7 @@ QCoro::Task<bool> ChannelListState::doLeaveChannel(Channel *channel) {
     if (!client || !dialogs || !channel || !channel->state() ||
         !channel->state()->hasCapability(QStringLiteral("leave-channel")))
         co_return false;
-    const AppLocalizations &texts = AppLocalizations::current();
+    const AppLocalizations &texts = scope()->texts();
     QPointer<ChannelListState> self(this);
     QPointer<Channel> guard(channel);
     const bool confirmed = co_await dialogs->confirm(texts.leaveConversation(), texts.leaveConversationAreYouSure(),

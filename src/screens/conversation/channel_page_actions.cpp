@@ -44,9 +44,9 @@ const QString kMute = QStringLiteral("Icon_mute");
 
 QVariantList ChannelPageState::messageActions(const QString &messageId) const {
     const chatkit::Message *m = findMessage(messageId);
-    if (!m)
+    if (!m || !texts())
         return {};
-    const AppLocalizations &t = AppLocalizations::current();
+    const AppLocalizations &t = *texts();
     const QString me = currentUserId();
     const bool own = m->userId() == me && !me.isEmpty();
     QVariantList out;
@@ -87,14 +87,15 @@ QCoro::Task<> ChannelPageState::act(QString messageId, QString key) {
     QPointer<ChannelPageState> self(this);
     QPointer<chatkit::Channel> channel = m_channel;
     const chatkit::Message *found = findMessage(messageId);
-    if (!found || !channel) {
+    if (!found || !channel || !texts()) {
         --m_runningActions;
         emit actionFinished();
         co_return;
     }
     const chatkit::Message message = *found;
     const QString authorId = message.userId();
-    const AppLocalizations &t = AppLocalizations::current();
+    // The program's texts: they outlive every page.
+    const AppLocalizations &t = *texts();
     try {
         if (key == QLatin1String("reply")) {
             reply(messageId);

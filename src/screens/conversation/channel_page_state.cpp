@@ -1,6 +1,7 @@
 #include "channel_page_state.h"
 
 #include "channel_kinds.h"
+#include "chat/korvi_chat_client.h"
 #include "chat/session_permission.h"
 #include "dialogs/dialogs.h"
 #include "navigator.h"
@@ -114,6 +115,10 @@ chatkit::ChatClient *ChannelPageState::client() const {
 
 Dialogs *ChannelPageState::dialogs() const {
     return m_scope && m_scope->scope() ? m_scope->scope()->dialogs() : nullptr;
+}
+
+const AppLocalizations *ChannelPageState::texts() const {
+    return m_scope && m_scope->scope() ? &m_scope->scope()->texts() : nullptr;
 }
 
 Navigator *ChannelPageState::navigator() const {
@@ -271,7 +276,7 @@ QString ChannelPageState::title() const {
     if (!m_channel)
         return {};
     if (isCustomerService(*m_channel))
-        return supportName(*m_channel, *client()).value_or(QString());
+        return supportName(*m_channel, *client(), helpAssistantOf(client())).value_or(QString());
     chatkit::ChannelState *state = channelState();
     if (state && !state->name().isEmpty())
         return state->name();

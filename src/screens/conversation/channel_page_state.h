@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class AppLocalizations;
 class Dialogs;
 class Navigator;
 
@@ -203,6 +204,8 @@ private:
     chatkit::ChatClient *client() const;
     Dialogs *dialogs() const;
     Navigator *navigator() const;
+    // The run's texts, from the page's scope; none without one.
+    const AppLocalizations *texts() const;
     QString currentUserId() const;
     chatkit::ChannelState *channelState() const;
     const chatkit::Message *findMessage(const QString &id) const;

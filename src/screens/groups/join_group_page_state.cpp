@@ -11,6 +11,7 @@
 #include "util/channel_kinds.h"
 
 #include "chat/channel_tile_texts.h"
+#include "chat/korvi_chat_client.h"
 #include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
 
@@ -28,11 +29,13 @@ void JoinGroupPageState::attached() {
 }
 
 QString JoinGroupPageState::title() const {
-    if (!m_channel || !m_channel->client())
+    if (!m_channel || !m_channel->client() || !scope())
         return {};
+    const ChatClient &client = *m_channel->client();
+    const HelpAssistant assistant = helpAssistantOf(&client);
     if (isCustomerService(*m_channel))
-        return supportName(*m_channel, *m_channel->client()).value_or(QString());
-    return channelTileTitle(*m_channel, *m_channel->client(), AppLocalizations::current().noTitle());
+        return supportName(*m_channel, client, assistant).value_or(QString());
+    return channelTileTitle(*m_channel, client, scope()->texts().noTitle(), assistant.name);
 }
 
 QString JoinGroupPageState::description() const {
@@ -100,7 +103,7 @@ QCoro::Task<bool> JoinGroupPageState::join() {
         if (self) {
             setBusy(false);
             if (Dialogs *dialogs = scope() ? scope()->dialogs() : nullptr)
-                dialogs->showSnackBar(AppLocalizations::current().operationCouldNotBeCompleted(), 4);
+                dialogs->showSnackBar(scope()->texts().operationCouldNotBeCompleted(), 4);
         }
         co_return false;
     }

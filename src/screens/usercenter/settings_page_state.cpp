@@ -94,7 +94,7 @@ QCoro::Task<> SettingsPageState::doClearCache() {
     if (!client || !client->persistenceClient() || !client->currentUser())
         co_return;
     QPointer<SettingsPageState> self(this);
-    const AppLocalizations &texts = AppLocalizations::current();
+    const AppLocalizations &texts = scope()->texts();
     Dialogs *dialogs = scope()->dialogs();
     const bool confirmed = co_await dialogs->confirm(texts.clearCache(), texts.clearCacheAreYouSure(),
                                                      texts.clearCache().toUpper(), texts.cancel().toUpper());

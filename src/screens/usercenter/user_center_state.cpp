@@ -53,7 +53,7 @@ void UserCenterState::signOut() {
 }
 
 QCoro::Task<> UserCenterState::doSignOut() {
-    const AppLocalizations &texts = AppLocalizations::current();
+    const AppLocalizations &texts = scope()->texts();
     Scope *scope = this->scope();
     QPointer<UserCenterState> self(this);
     const bool confirmed = co_await scope->dialogs()->confirm(texts.signOut(), texts.signOutAreYouSure(),
@@ -67,7 +67,7 @@ QCoro::Task<> UserCenterState::doSignOut() {
         try {
             co_await chat->forgetDrafts();
         } catch (...) {
-            platform::reportError(std::current_exception());  // signing out goes on
+            platform::reportError(scope->reporter(), std::current_exception());  // signing out goes on
         }
     }
     co_await scope->secureStore()->removeAll();

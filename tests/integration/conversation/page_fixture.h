@@ -5,6 +5,7 @@
 
 #include "chat_server.h"
 
+#include "app_localizations.h"
 #include "app_routes.h"
 #include "channel_page_args.h"
 #include "channel_page_state.h"
@@ -41,6 +42,7 @@ public:
 // One member's view: their client, a navigator with the route table, and the page on top.
 struct MemberView {
     chatkit::ChatClient *client;
+    std::unique_ptr<AppLocalizations> texts = AppLocalizations::forSystem();
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
     ScriptedConfirmations *dialogs = nullptr;
     Scope *scope = nullptr;
@@ -52,6 +54,7 @@ struct MemberView {
         dialogs = new ScriptedConfirmations;
         dialogs->setParent(owner.get());
         Scope::Services services;
+        services.texts = texts.get();
         services.dialogs = dialogs;
         scope = new Scope(services, nullptr, owner.get());
         navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, scope);

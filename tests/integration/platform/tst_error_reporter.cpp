@@ -13,6 +13,11 @@ struct Boom : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+QCoro::Task<> failNobodyWaits() {
+    throw Boom("nobody waits for this task");
+    co_return;
+}
+
 nlohmann::ordered_json events(DevServerFixture &server) {
     return server.get(QStringLiteral("/_test/errors")).json()["events"];
 }
@@ -110,6 +115,34 @@ private slots:
         ErrorReporter reporter({wrongKey, 1.0, 1.0, {}, {}, QDir(spool.path())});
         reporter.reportMessage(QStringLiteral("T"), QStringLiteral("refused"));
         QTRY_COMPARE(reporter.pendingCount(), 0);
+    }
+
+    // A detached task's failure reaches the reporter of the unhandled-failure route while
+    // that route stands, and nothing after it ends; a nested route gives the outer one back.
+    void detachedFailuresFollowTheUnhandledRoute() {
+        QTemporaryDir outerSpool;
+        QTemporaryDir innerSpool;
+        ErrorReporter outer({{}, 1.0, 1.0, {}, {}, QDir(outerSpool.path())});  // no address: kept on disk
+        ErrorReporter inner({{}, 1.0, 1.0, {}, {}, QDir(innerSpool.path())});
+        runDetached(failNobodyWaits());  // no route yet: only logged
+        {
+            UnhandledFailureRoute outerRoute(&outer);
+            {
+                UnhandledFailureRoute innerRoute(&inner);
+                runDetached(failNobodyWaits());
+                QTRY_COMPARE(inner.pendingCount(), 1);
+            }
+            runDetached(failNobodyWaits());
+            QTRY_COMPARE(outer.pendingCount(), 1);
+        }
+        runDetached(failNobodyWaits());
+        {
+            // A later route shows whether anything was still on its way.
+            UnhandledFailureRoute last(&inner);
+            runDetached(failNobodyWaits());
+            QTRY_COMPARE(inner.pendingCount(), 2);
+        }
+        QCOMPARE(outer.pendingCount(), 1);
     }
 };
 

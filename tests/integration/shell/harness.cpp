@@ -16,24 +16,18 @@
 
 Harness::Harness()
     : preferences(std::make_unique<platform::Preferences>(
-          std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat))) {
-    platform::SecureStore::setInstance(&store);
-}
+          std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat))) {}
 
-Harness::~Harness() {
-    platform::ErrorReporter::setInstance(nullptr);
-}
+Harness::~Harness() = default;
 
 bool Harness::start(QString *error) {
     if (!server.start(error))
         return false;
-    AppConfig config = devServerConfig(server);
+    config = devServerConfig(server);
     config.sentryDsn = server.sentryDsn();
-    AppConfig::setCurrent(config);
     reporter = std::make_unique<platform::ErrorReporter>(platform::ReporterOptions{
         server.sentryDsn(), 1.0, 1.0, QStringLiteral("korvi@test"), QStringLiteral("test"),
         QDir(m_dir.filePath(QStringLiteral("reports")))});
-    platform::ErrorReporter::setInstance(reporter.get());
     return true;
 }
 
@@ -63,7 +57,8 @@ QCoro::Task<std::optional<QString>> GatedSecureStore::read(QString key) {
 }
 
 KorviChatClient *Harness::makeChatClient(const QString &apiKey) {
-    return new KorviChatClient(apiKey, chatkit::LogLevel::Severe, std::chrono::seconds(15), std::chrono::seconds(15));
+    return new KorviChatClient(apiKey, config, &store, chatkit::LogLevel::Severe, std::chrono::seconds(15),
+                               std::chrono::seconds(15));
 }
 
 KorviChatClient *Harness::connectedChatClient(const QString &username, QObject *parent) {
@@ -77,7 +72,7 @@ KorviChatClient *Harness::connectedChatClient(const QString &username, QObject *
 }
 
 KorviFeedClient *Harness::makeFeedClient(const QString &apiKey) {
-    return new KorviFeedClient(apiKey);
+    return new KorviFeedClient(apiKey, config);
 }
 
 QString Harness::lastErrorPage() {
@@ -91,6 +86,9 @@ TopFrame::TopFrame(Harness &harness) : owner(std::make_unique<QObject>()) {
     dialogs = new ScriptedDialogs;
     dialogs->setParent(owner.get());
     Scope::Services services;
+    services.config = &harness.config;
+    services.texts = harness.texts.get();
+    services.reporter = harness.reporter.get();
     services.dialogs = dialogs;
     services.secureStore = &harness.store;
     services.preferences = harness.preferences.get();

@@ -1,9 +1,12 @@
 #pragma once
-// A program environment for state classes: the devserver, an in-memory secure store,
-// scratch preferences, answered dialogs, and a reporter that sends to the devserver.
+// A program environment for state classes: the devserver, the settings that point at it,
+// the texts, an in-memory secure store, scratch preferences, answered dialogs, and a
+// reporter that sends to the devserver.
 
 #include "devserver_fixture.h"
 
+#include "app_config.h"
+#include "app_localizations.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
 #include "preferences.h"
@@ -60,6 +63,10 @@ public:
     bool start(QString *error);
 
     DevServerFixture server{{QStringLiteral("--seed"), QStringLiteral("demo")}};
+    // The run's settings, pointed at the devserver by start(); tests may change them, and
+    // the clients and pages made afterwards follow.
+    AppConfig config;
+    std::unique_ptr<AppLocalizations> texts = AppLocalizations::forSystem();
     platform::MemorySecureStore store;
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<platform::ErrorReporter> reporter;
@@ -84,7 +91,8 @@ public:
 };
 
 // The top of the program as the shell builds it: the shell's scope with the harness's
-// store, preferences and scripted dialogs, and the top-level navigator.
+// settings, texts, reporter, store, preferences and scripted dialogs, and the top-level
+// navigator.
 struct TopFrame {
     explicit TopFrame(Harness &harness);
     ~TopFrame();

@@ -90,9 +90,7 @@ private slots:
     }
 
     void unreachableAccountServer() {
-        AppConfig config = AppConfig::current();
-        config.accountServer = QStringLiteral("http://127.0.0.1:9");
-        AppConfig::setCurrent(config);
+        m_f.h->config.accountServer = QStringLiteral("http://127.0.0.1:9");
         LoginPageState *page = loginPage();
         page->setUsername(QStringLiteral("alice"));
         page->setPassword(QStringLiteral("secret-pass"));
@@ -130,7 +128,7 @@ private slots:
         QVERIFY(args.feedClient);
         QCOMPARE(args.freshSignUp, std::optional<bool>(false));
         const auto &entries = m_f.h->store.entries();
-        QCOMPARE(entries.value(QStringLiteral("STREAM_API_KEY")), AppConfig::current().streamApiKey);
+        QCOMPARE(entries.value(QStringLiteral("STREAM_API_KEY")), m_f.h->config.streamApiKey);
         QCOMPARE(entries.value(QStringLiteral("STREAM_USER_ID")), args.chatClient->currentUserId());
         QVERIFY(!entries.value(QStringLiteral("STREAM_TOKEN")).isEmpty());
         QVERIFY(entries.value(QStringLiteral("user")).contains(QStringLiteral("\"fT\"")));
@@ -224,10 +222,8 @@ private slots:
         const QString password = m_f.h->server.demoUser(QStringLiteral("bob")).password;
         const QString bobId = account::User::fromJson(m_f.h->server.login(QStringLiteral("bob"))).streamUserId();
 
-        AppConfig wrongKey = AppConfig::current();
-        const AppConfig right = wrongKey;
-        wrongKey.streamApiKey = QStringLiteral("nosuchkey123");
-        AppConfig::setCurrent(wrongKey);
+        const QString rightKey = m_f.h->config.streamApiKey;
+        m_f.h->config.streamApiKey = QStringLiteral("nosuchkey123");
         LoginPageState *refused = loginPage();
         refused->setUsername(QStringLiteral("bob"));
         refused->setPassword(password);
@@ -235,7 +231,7 @@ private slots:
         QVERIFY(!refused->errorText().isEmpty());
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
         QTRY_COMPARE(KorviChatClient::liveInstances(), before);
-        AppConfig::setCurrent(right);
+        m_f.h->config.streamApiKey = rightKey;
 
         // The page goes away while its client waits for the store; the client still
         // connects afterwards, and is then retired.

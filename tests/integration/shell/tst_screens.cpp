@@ -193,8 +193,9 @@ private slots:
         GatedSecureStore slowStore;
         QCoro::waitFor(slowStore.write(QString::fromLatin1(KorviChatClient::allowNotificationKey), QStringLiteral("1")));
         slowStore.gated = true;
-        auto *slow = new KorviChatClient(m_f.h->server.apiKey(), chatkit::LogLevel::Severe, std::chrono::seconds(15),
-                                         std::chrono::seconds(15), &slowStore, nullptr, m_f.frame->owner.get());
+        auto *slow = new KorviChatClient(m_f.h->server.apiKey(), m_f.h->config, &slowStore, chatkit::LogLevel::Severe,
+                                         std::chrono::seconds(15), std::chrono::seconds(15), nullptr,
+                                         m_f.frame->owner.get());
         Scope::Services services;
         services.chatClient = slow;
         SettingsPageState early;

@@ -21,6 +21,9 @@ class StartupTest : public QObject {
 
     MyAppState *startShell() {
         MyAppState::Services services;
+        services.config = &m_h->config;
+        services.texts = m_h->texts.get();
+        services.reporter = m_h->reporter.get();
         services.secureStore = &m_h->store;
         platform::Preferences *prefs = m_h->preferences.get();
         services.loadPreferences = [prefs]() -> QCoro::Task<platform::Preferences *> { co_return prefs; };
@@ -85,9 +88,7 @@ private slots:
     // record, not by the first characters of the user id.
     void offlineStartNamesTheMemberFromTheStoredRecord() {
         m_h->storeSignIn(QStringLiteral("alice"));
-        AppConfig config = AppConfig::current();
-        config.chatUrl = QStringLiteral("http://127.0.0.1:9");  // nothing listens
-        AppConfig::setCurrent(config);
+        m_h->config.chatUrl = QStringLiteral("http://127.0.0.1:9");  // nothing listens
         MyAppState *shell = startShell();
         QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
         const auto args = shell->navigator()->current()->arguments().value<HomePageArgs>();

@@ -7,10 +7,15 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Korvi_AppPlugin)
 
 class ShellPiecesTest : public QObject {
     Q_OBJECT
@@ -127,6 +132,35 @@ private slots:
         prefs.setFontSize(18.5);
         QCOMPARE(theme.fontSize(), 18.5);
         QVERIFY(changed.count() >= 1);
+    }
+
+    // The views of an engine follow the theme the program gave that engine; an engine
+    // given none shows the default look rather than failing on a missing theme.
+    void engineSeesTheThemeItWasGiven() {
+        platform::Preferences prefs(std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("given.ini")), QSettings::IniFormat));
+        prefs.setTheme(-1);
+        AppTheme theme(&prefs, nullptr);
+        QQmlEngine given;
+        given.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        AppTheme::provide(given, &theme);
+        QQmlEngine own;
+        own.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QByteArray qml = "import QtQml\nimport Korvi.App\nQtObject { property bool dark: AppTheme.dark }\n";
+        auto make = [&](QQmlEngine &engine) {
+            QQmlComponent component(&engine);
+            component.setData(qml, QUrl(QStringLiteral("qrc:/theme.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            if (!object)
+                qWarning().noquote() << component.errorString();
+            return object;
+        };
+        const auto followsGiven = make(given);
+        const auto followsOwn = make(own);
+        QVERIFY(followsGiven && followsOwn);
+        QCOMPARE(followsGiven->property("dark").toBool(), true);
+        QCOMPARE(followsOwn->property("dark").toBool(), false);
+        prefs.setTheme(1);
+        QCOMPARE(followsGiven->property("dark").toBool(), false);
     }
 };
 

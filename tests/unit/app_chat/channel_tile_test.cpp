@@ -2,7 +2,6 @@
 // highlighted search text, the cut first piece), the sending state of one's own last
 // message, and the row titles of customer-service and ordinary channels.
 
-#include "app_config.h"
 #include "chat/channel_tile_texts.h"
 #include "chat/message_preview.h"
 
@@ -239,7 +238,7 @@ private slots:
         QTest::newRow("customer service, staff, no id") << "admin" << "customer_service" << "" << false << false
                                                        << "No title" + suffix;
         QTest::newRow("customer service, member") << "user" << "customer_service-42" << "" << true << true
-                                                 << AppConfig::current().helpAssistantName;
+                                                 << QStringLiteral("Help Desk");
         QTest::newRow("named") << "user" << "c1" << "Book Club" << false << false << "Book Club";
         QTest::newRow("generated") << "user" << "c2" << "" << true << false << "Ann";
         QTest::newRow("nobody else") << "user" << "c3" << "" << false << false << "No title";
@@ -263,7 +262,7 @@ private slots:
             extra["name"] = name.toStdString();
         channelOf(channelId, members, extra);
         Channel *channel = client->channel(QStringLiteral("messaging"), channelId);
-        QCOMPARE(channelTileTitle(*channel, *client, QStringLiteral("No title")), title);
+        QCOMPARE(channelTileTitle(*channel, *client, QStringLiteral("No title"), QStringLiteral("Help Desk")), title);
     }
 
     void listDates_data() {

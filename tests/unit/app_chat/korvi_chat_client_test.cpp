@@ -4,6 +4,7 @@
 
 #include "sync_wait.h"
 
+#include "app_config.h"
 #include "chat/korvi_chat_client.h"
 #include "chat/korvi_client_state.h"
 #include "secure_store.h"
@@ -224,6 +225,32 @@ private slots:
         QVERIFY(heard.first().contains(QStringLiteral("malformed")));
         QCOMPARE(quiet->log().level(), LogLevel::Off);
         QCOMPARE(talkative->log().level(), LogLevel::Warning);
+    }
+
+    // The client of a deployment carries that deployment's settings, and nothing else's:
+    // the pages and lists name the help assistant's channel from the client they show.
+    void deploymentSettingsComeFromItsConfig() {
+        AppConfig config;
+        config.chatUrl = QStringLiteral("http://127.0.0.1:9/chat");
+        config.resizableImageHosts = {QStringLiteral("img.example")};
+        config.helpAssistantId = QStringLiteral("501");
+        config.helpAssistantName = QStringLiteral("Help Desk");
+        config.helpAssistantImage = QStringLiteral("https://img.example/desk.png");
+        platform::MemorySecureStore store;
+        KorviChatClient client(QStringLiteral("k"), config, &store, LogLevel::Severe);
+        QCOMPARE(client.options().baseUrl, QUrl(config.chatUrl));
+        QCOMPARE(client.options().resizableImageHosts, config.resizableImageHosts);
+        QCOMPARE(client.options().logLevel, LogLevel::Severe);
+        const HelpAssistant assistant = helpAssistantOf(&client);
+        QCOMPARE(assistant.id, config.helpAssistantId);
+        QCOMPARE(assistant.name, config.helpAssistantName);
+        QCOMPARE(assistant.image, config.helpAssistantImage);
+
+        config.helpAssistantName = QStringLiteral("Someone Else");  // the client kept its own copy
+        QCOMPARE(helpAssistantOf(&client).name, QStringLiteral("Help Desk"));
+        ChatClient kitOnly(QStringLiteral("k"), offline());
+        QCOMPARE(helpAssistantOf(&kitOnly).name, QString());
+        QCOMPARE(helpAssistantOf(nullptr).name, QString());
     }
 };
 

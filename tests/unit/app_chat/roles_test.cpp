@@ -1,6 +1,5 @@
 // Role tests, channel kinds and the message test, table by table.
 
-#include "app_config.h"
 #include "chat/session_permission.h"
 #include "util/channel_kinds.h"
 #include "util/get_as.h"
@@ -19,6 +18,8 @@ using Json = nlohmann::ordered_json;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+const HelpAssistant kAssistant{QStringLiteral("10000747"), QStringLiteral("Help Desk"), QString()};
 
 Json user(const QString &id, const QString &role, const QString &name = {}) {
     Json u = {{"id", id.toStdString()}, {"name", (name.isEmpty() ? id : name).toStdString()}};
@@ -128,7 +129,7 @@ private slots:
         QTest::addColumn<QString>("viewerRole");
         QTest::addColumn<QStringList>("otherMembers");  // "id:role" of the members besides the viewer
         QTest::addColumn<QString>("expected");
-        const QString assistant = AppConfig::current().helpAssistantName;
+        const QString assistant = kAssistant.name;
         QTest::newRow("member sees the assistant") << "user" << QStringList{"cs1:customer_service"} << assistant;
         QTest::newRow("staff sees the customer") << "admin" << QStringList{"cs1:customer_service", "Ann:user"}
                                                  << QStringLiteral("Ann的客服支持");
@@ -146,19 +147,18 @@ private slots:
         for (const QString &m : otherMembers)
             members.append(user(m.section(':', 0, 0), m.section(':', 1)));
         Channel *channel = channelWith(client, QStringLiteral("customer_service-Ann"), members);
-        QCOMPARE(supportName(*channel, client), std::optional<QString>(expected));
+        QCOMPARE(supportName(*channel, client, kAssistant), std::optional<QString>(expected));
         Channel *plain = channelWith(client, QStringLiteral("general"), members);
-        QVERIFY(!supportName(*plain, client));
+        QVERIFY(!supportName(*plain, client, kAssistant));
     }
 
     void helpers_data() {
-        const AppConfig &config = AppConfig::current();
         QTest::addColumn<QStringList>("others");  // id:role:name
         QTest::addColumn<bool>("helper");
-        QTest::newRow("assistant by id") << QStringList{config.helpAssistantId + ":customer_service:Helper"} << true;
-        QTest::newRow("assistant by name") << QStringList{"77:customer_service:" + config.helpAssistantName} << true;
-        QTest::newRow("assistant must be customer service") << QStringList{config.helpAssistantId + ":admin:x"} << false;
-        QTest::newRow("three members") << QStringList{config.helpAssistantId + ":customer_service:h", "z:user:z"} << false;
+        QTest::newRow("assistant by id") << QStringList{kAssistant.id + ":customer_service:Helper"} << true;
+        QTest::newRow("assistant by name") << QStringList{"77:customer_service:" + kAssistant.name} << true;
+        QTest::newRow("assistant must be customer service") << QStringList{kAssistant.id + ":admin:x"} << false;
+        QTest::newRow("three members") << QStringList{kAssistant.id + ":customer_service:h", "z:user:z"} << false;
         QTest::newRow("someone else") << QStringList{"9:customer_service:Other"} << false;
     }
     void helpers() {
@@ -166,12 +166,12 @@ private slots:
         QFETCH(bool, helper);
         ChatClient client(QStringLiteral("k"));
         Channel *unloaded = client.channel(QStringLiteral("messaging"), QStringLiteral("none"));
-        QVERIFY(!isHelper(*unloaded, client));  // no current user, no state
+        QVERIFY(!isHelper(*unloaded, client, kAssistant));  // no current user, no state
         connectAs(client, user(QStringLiteral("me"), QStringLiteral("user")));
         QList<Json> members{user(QStringLiteral("me"), QStringLiteral("user"))};
         for (const QString &o : others)
             members.append(user(o.section(':', 0, 0), o.section(':', 1, 1), o.section(':', 2)));
-        QCOMPARE(isHelper(*channelWith(client, QStringLiteral("dm"), members), client), helper);
+        QCOMPARE(isHelper(*channelWith(client, QStringLiteral("dm"), members), client, kAssistant), helper);
     }
 
     void shadowedMessages_data() {

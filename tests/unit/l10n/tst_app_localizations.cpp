@@ -150,7 +150,7 @@ private slots:
     void chineseSystemStillShowsEnglish() {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         QCOMPARE(AppLocalizations::resolveLanguage(QLocale()), QStringLiteral("en"));
-        QCOMPARE(AppLocalizations::current().login(), QStringLiteral("Login"));
+        QCOMPARE(AppLocalizations::forSystem()->login(), QStringLiteral("Login"));
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -169,6 +169,31 @@ private slots:
         QCOMPARE(texts->property("login").toString(), QStringLiteral("Login"));
         QCOMPARE(texts->property("remove").toString(), QStringLiteral("Delete"));
         QCOMPARE(texts->property("hint").toString(), QStringLiteral("Long-press an important message and\nchoose"));
+    }
+
+    // The views of an engine see the table the program gave that engine, and so do the
+    // objects they make; another engine keeps its own.
+    void engineSeesTheTableItWasGiven() {
+        const auto chinese = AppLocalizations::load(QStringLiteral("zh"));
+        QQmlEngine given;
+        given.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        AppLocalizations::provide(given, chinese.get());
+        QQmlEngine own;
+        own.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QByteArray qml = "import QtQml\nimport Korvi.App\nQtObject { property string login: AppLocalizations.login }\n";
+        for (QQmlEngine *engine : {&given, &own}) {
+            QQmlComponent component(engine);
+            component.setData(qml, QUrl(QStringLiteral("qrc:/given.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY2(object, qPrintable(component.errorString()));
+            const bool isGiven = engine == &given;
+            QCOMPARE(object->property("login").toString(), isGiven ? QStringLiteral("登录") : QStringLiteral("Login"));
+            const AppLocalizations *seen = AppLocalizations::of(object.get());
+            QVERIFY(seen);
+            QCOMPARE(seen == chinese.get(), isGiven);
+        }
+        QObject outsideQml;
+        QVERIFY(!AppLocalizations::of(&outsideQml));
     }
 };
 
