@@ -128,6 +128,8 @@ private slots:
         clickOn(window(), item(QStringLiteral("Retry")));
         QTRY_VERIFY(newestOwn() && newestOwn()->id == id && newestOwn()->status == chatkit::Message::Status::Sent);
         QTRY_VERIFY(!item(QStringLiteral("Retry")));
+        // The failure's snack bar goes by itself; the next checks start without it.
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("injected failure")), 10000);
     }
 
     void modeButtonCycles() {
