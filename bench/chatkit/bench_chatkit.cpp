@@ -13,6 +13,7 @@
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/wire/decoder.h"
 
 #include <QCoreApplication>
@@ -165,10 +166,11 @@ double apply(ChatClient &client, const QString &path) {
     QList<QByteArray> frames;
     while (!file.atEnd())
         frames.append(file.readLine().trimmed());
+    EventRouter &events = clientContext(client).events;
     QElapsedTimer timer;
     timer.start();
     for (const QByteArray &frame : std::as_const(frames))
-        client.handleFrame(frame);
+        events.handleFrame(frame);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -203,10 +205,11 @@ double processAnswer(const DevServerFixture &server, const Setup &setup, const Q
     User me;
     me.id = setup.reader.id;
     client.state()->setCurrentUser(OwnUser(me));
+    ClientContext &parts = clientContext(client);
     QElapsedTimer timer;
     timer.start();
-    for (const ChannelStateData &data : client.decoder().channelStates(answer))
-        client.applyChannelState(data, false);
+    for (const ChannelStateData &data : parts.decoder.channelStates(answer))
+        parts.channels.applyChannelState(data, false);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -279,10 +282,11 @@ int main(int argc, char **argv) {
         const int before = messagesHeld(channels);
         QFile file(memoryFrames);
         file.open(QIODevice::ReadOnly);
+        EventRouter &events = clientContext(*client).events;
         malloc_trim(0);
         const size_t m0 = heapInUse();
         while (!file.atEnd())
-            client->handleFrame(file.readLine().trimmed());
+            events.handleFrame(file.readLine().trimmed());
         const size_t m1 = heapInUse();
         kitBytes = qint64(m1) - qint64(m0);
         kitMemoryMessages = messagesHeld(channels) - before;

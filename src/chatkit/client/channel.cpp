@@ -4,6 +4,7 @@
 
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/offline/offline_writer.h"
 #include "chatkit/wire/decoder.h"
 #include "chatkit/wire/encoder.h"
@@ -43,11 +44,12 @@ MessagePage pageOf(const MessagePagination &mp) {
 }
 }  // namespace
 
-Channel::Channel(ChatClient *client, QString type, QString id, CustomData data)
-    : QObject(client), m_client(client), m_type(std::move(type)), m_id(std::move(id)), m_data(std::move(data)) {}
+Channel::Channel(ClientContext &context, QString type, QString id, CustomData data)
+    : QObject(&context.client), m_context(context), m_client(&context.client), m_type(std::move(type)),
+      m_id(std::move(id)), m_data(std::move(data)) {}
 
 Channel *Channel::withLocalState(ChatClient *client, const ChannelData &data) {
-    auto *channel = new Channel(client, data.type, data.id, data.extraData);
+    auto *channel = new Channel(clientContext(*client), data.type, data.id, data.extraData);
     ChannelData local = data;
     if (local.cid.isEmpty() && !local.id.isEmpty())
         local.cid = local.type + QLatin1Char(':') + local.id;
@@ -87,13 +89,13 @@ ChannelState *Channel::ensureState() {
     data.id = m_id;
     data.cid = cid();
     data.extraData = m_data;
-    return m_client->ensureState(data);
+    return m_context.channels.ensureState(data);
 }
 
 ChannelState *Channel::adopt(const ChannelStateData &data, bool watched, const MessagePage &page) {
     if (m_id.isEmpty() && !data.channel.id.isEmpty()) {
         m_id = data.channel.id;
-        m_client->registerHandle(this);
+        m_context.channels.registerHandle(this);
         emit cidChanged();
     }
     if (m_localState) {
@@ -102,10 +104,10 @@ ChannelState *Channel::adopt(const ChannelStateData &data, bool watched, const M
         if (m_client->channelState(cid()))
             local->deleteLater();
         else
-            m_client->adoptState(local);
+            m_context.channels.adoptState(local);
     }
-    ChannelState *s = m_client->applyChannelState(data, watched, page);
-    if (OfflineWriter *w = m_client->offlineWriter())
+    ChannelState *s = m_context.channels.applyChannelState(data, watched, page);
+    if (OfflineWriter *w = m_context.offline.writer())
         w->channelStates({data});
     emit stateChanged();
     return s;
@@ -151,10 +153,10 @@ QCoro::Task<ChannelState *> Channel::query(ChannelQueryOptions options) {
         payload["watchers"] = page(*options.watchers);
     const QString target = m_id.isEmpty() ? QStringLiteral("/channels/%1/query").arg(m_type) : path(QStringLiteral("/query"));
     QPointer<Channel> self(this);
-    const QByteArray body = co_await m_client->api().post(target, payload);
+    const QByteArray body = co_await m_context.api.post(target, payload);
     if (!self)
         co_return nullptr;
-    co_return adopt(m_client->decoder().channelState(body), watch, pageOf(mp));
+    co_return adopt(m_context.decoder.channelState(body), watch, pageOf(mp));
 }
 
 QCoro::Task<ChannelState *> Channel::create() {
@@ -167,7 +169,7 @@ QCoro::Task<ChannelState *> Channel::create() {
 QCoro::Task<> Channel::stopWatching() {
     requireId("stopWatching");
     QPointer<Channel> self(this);
-    co_await m_client->api().post(path(QStringLiteral("/stop-watching")), Json::object());
+    co_await m_context.api.post(path(QStringLiteral("/stop-watching")), Json::object());
     if (self)
         if (ChannelState *s = state())
             s->setWatched(false);
@@ -227,10 +229,10 @@ QCoro::Task<QList<Member>> Channel::queryMembers(Json filter, Json sort, PageOpt
         payload["offset"] = *pageOptions.offset;
     QPointer<Channel> self(this);
     const QueryItems query{{QStringLiteral("payload"), ApiClient::jsonQueryValue(payload)}};
-    const QByteArray body = co_await m_client->api().get(QStringLiteral("/members"), query);
+    const QByteArray body = co_await m_context.api.get(QStringLiteral("/members"), query);
     if (!self)
         co_return {};
-    const ChannelUpdateResult result = m_client->decoder().channelUpdate(body);
+    const ChannelUpdateResult result = m_context.decoder.channelUpdate(body);
     if (ChannelState *s = state())
         s->upsertMembers(result.members);
     co_return result.members;
@@ -243,10 +245,10 @@ QCoro::Task<std::optional<ChannelUpdateResult>> Channel::changeMembers(const cha
     if (systemMessage)
         body["message"] = encode::messageRequest(*systemMessage);
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().post(path(), body);
+    const QByteArray answer = co_await m_context.api.post(path(), body);
     if (!self)
         co_return std::nullopt;
-    ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
+    ChannelUpdateResult result = m_context.decoder.channelUpdate(answer);
     if (ChannelState *s = state(); s && result.channel)
         s->applyChannelData(*result.channel);
     co_return result;
@@ -281,7 +283,7 @@ QCoro::Task<> Channel::banMember(QString userId, BanOptions options) {
         body["timeout"] = *options.timeoutMinutes;
     body["type"] = m_type.toStdString();
     body["id"] = m_id.toStdString();
-    co_await m_client->api().post(QStringLiteral("/moderation/ban"), body);
+    co_await m_context.api.post(QStringLiteral("/moderation/ban"), body);
 }
 
 QCoro::Task<> Channel::shadowBanMember(QString userId, BanOptions options) {
@@ -293,7 +295,7 @@ QCoro::Task<> Channel::shadowBanMember(QString userId, BanOptions options) {
         body["timeout"] = *options.timeoutMinutes;
     body["type"] = m_type.toStdString();
     body["id"] = m_id.toStdString();
-    co_await m_client->api().post(QStringLiteral("/moderation/ban"), body);
+    co_await m_context.api.post(QStringLiteral("/moderation/ban"), body);
 }
 
 QCoro::Task<> Channel::unbanMember(QString userId) {
@@ -301,7 +303,7 @@ QCoro::Task<> Channel::unbanMember(QString userId) {
     const QueryItems query{{QStringLiteral("target_user_id"), userId},
                            {QStringLiteral("type"), m_type},
                            {QStringLiteral("id"), m_id}};
-    co_await m_client->api().del(QStringLiteral("/moderation/ban"), query);
+    co_await m_context.api.del(QStringLiteral("/moderation/ban"), query);
 }
 
 QCoro::Task<> Channel::removeShadowBan(QString userId) {
@@ -310,7 +312,7 @@ QCoro::Task<> Channel::removeShadowBan(QString userId) {
                            {QStringLiteral("shadow"), QStringLiteral("true")},
                            {QStringLiteral("type"), m_type},
                            {QStringLiteral("id"), m_id}};
-    co_await m_client->api().del(QStringLiteral("/moderation/ban"), query);
+    co_await m_context.api.del(QStringLiteral("/moderation/ban"), query);
 }
 
 // Publishes the current user's new list of muted channels and this channel's flag.
@@ -330,10 +332,10 @@ QCoro::Task<> Channel::mute(std::optional<qint64> expirationMs) {
     if (expirationMs)
         body["expiration"] = *expirationMs;
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().post(QStringLiteral("/moderation/mute/channel"), body);
+    const QByteArray answer = co_await m_context.api.post(QStringLiteral("/moderation/mute/channel"), body);
     if (!self || !m_client->currentUser())
         co_return;
-    const auto own = m_client->decoder().ownUser(answer, "own_user");
+    const auto own = m_context.decoder.ownUser(answer, "own_user");
     noteMuted(true, own ? own->channelMutes : m_client->currentUser()->channelMutes);
 }
 
@@ -342,7 +344,7 @@ QCoro::Task<> Channel::unmute() {
     QPointer<Channel> self(this);
     const QString id = cid();
     const Json requestBody = {{"channel_cid", id.toStdString()}};
-    co_await m_client->api().post(QStringLiteral("/moderation/unmute/channel"), requestBody);
+    co_await m_context.api.post(QStringLiteral("/moderation/unmute/channel"), requestBody);
     if (!self || !m_client->currentUser())
         co_return;
     QList<ChannelMute> mutes = m_client->currentUser()->channelMutes;
@@ -353,7 +355,7 @@ QCoro::Task<> Channel::unmute() {
 QCoro::Task<> Channel::deleteChannel() {
     requireId("deleteChannel");
     QPointer<Channel> self(this);
-    co_await m_client->api().del(path());
+    co_await m_context.api.del(path());
     if (self)
         if (ChannelState *s = state())
             emit s->deleted();
@@ -361,19 +363,19 @@ QCoro::Task<> Channel::deleteChannel() {
 
 QCoro::Task<> Channel::truncate() {
     requireId("truncate");
-    co_await m_client->api().post(path(QStringLiteral("/truncate")), Json::object());
+    co_await m_context.api.post(path(QStringLiteral("/truncate")), Json::object());
 }
 
 QCoro::Task<> Channel::hide(bool clearHistory) {
     requireId("hide");
     const Json requestBody = {{"user_id", nullptr}, {"clear_history", clearHistory}};
-    co_await m_client->api().post(path(QStringLiteral("/hide")), requestBody);
+    co_await m_context.api.post(path(QStringLiteral("/hide")), requestBody);
 }
 
 QCoro::Task<> Channel::show() {
     requireId("show");
     const Json requestBody = {{"user_id", nullptr}};
-    co_await m_client->api().post(path(QStringLiteral("/show")), requestBody);
+    co_await m_context.api.post(path(QStringLiteral("/show")), requestBody);
 }
 
 QCoro::Task<> Channel::update(Json data, std::optional<Message> systemMessage) {
@@ -383,10 +385,10 @@ QCoro::Task<> Channel::update(Json data, std::optional<Message> systemMessage) {
         body["message"] = encode::messageRequest(*systemMessage);
     body["data"] = encode::channelDataRequest(data);
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().post(path(), body);
+    const QByteArray answer = co_await m_context.api.post(path(), body);
     if (!self)
         co_return;
-    const ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
+    const ChannelUpdateResult result = m_context.decoder.channelUpdate(answer);
     if (ChannelState *s = state(); s && result.channel)
         s->applyChannelData(*result.channel);
 }
@@ -409,10 +411,10 @@ QCoro::Task<> Channel::updatePartial(Json set, QStringList unset) {
     if (!unset.isEmpty())
         body["unset"] = idArray(unset);
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().patch(path(), body);
+    const QByteArray answer = co_await m_context.api.patch(path(), body);
     if (!self)
         co_return;
-    const ChannelUpdateResult result = m_client->decoder().channelUpdate(answer);
+    const ChannelUpdateResult result = m_context.decoder.channelUpdate(answer);
     if (ChannelState *s = state()) {
         if (result.channel) {
             s->applyChannelData(*result.channel);

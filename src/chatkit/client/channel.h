@@ -19,6 +19,7 @@
 namespace chatkit {
 
 class ChatClient;
+class ClientContext;
 
 class Channel : public QObject {
     Q_OBJECT
@@ -30,7 +31,7 @@ class Channel : public QObject {
 
 public:
     // Handles are made by ChatClient::channel().
-    Channel(ChatClient *client, QString type, QString id, CustomData data);
+    Channel(ClientContext &context, QString type, QString id, CustomData data);
 
     // A handle with a state of its own that holds only `data` (not shared, not known to
     // the client): for a channel that exists only on this device until it is watched.
@@ -145,6 +146,7 @@ private:
     QCoro::Task<std::optional<ChannelUpdateResult>> changeMembers(const char *key, QStringList userIds,
                                                                   std::optional<Message> systemMessage);
 
+    ClientContext &m_context;
     ChatClient *m_client;
     QString m_type;
     QString m_id;
@@ -153,8 +155,6 @@ private:
     QHash<QString, QPointer<CancelToken>> m_uploads;  // attachment id -> its running upload
     qint64 m_lastKeystroke = 0;
     bool m_typing = false;
-
-    friend class ChatClient;
 };
 
 }  // namespace chatkit

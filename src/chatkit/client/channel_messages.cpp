@@ -6,6 +6,7 @@
 #include "chatkit/client/attachment_uploader.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/core/ids.h"
 #include "chatkit/core/log.h"
 #include "chatkit/wire/decoder.h"
@@ -143,7 +144,7 @@ QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &messag
         };
         const QString kind = a.type == QLatin1String("image") ? QStringLiteral("image") : QStringLiteral("file");
         try {
-            const UploadResult result = co_await m_client->uploader().upload(m_client->api(), m_type, m_id, kind,
+            const UploadResult result = co_await m_context.uploader->upload(m_context.api, m_type, m_id, kind,
                                                                              *message.attachments[i].file, progress,
                                                                              token);
             if (!self)
@@ -186,24 +187,25 @@ QCoro::Task<std::optional<ChatError>> Channel::uploadAttachments(Message &messag
 QCoro::Task<Message> Channel::post(Message message, SendMessageOptions options) {
     QPointer<Channel> self(this);
     QPointer<ChatClient> client(m_client);
+    ClientContext &context = m_context;  // outlives this handle while the client lives
     Json body = {{"message", encode::messageRequest(message)}};
     if (options.skipPush)
         body["skip_push"] = true;
     if (options.skipEnrichUrl)
         body["skip_enrich_url"] = true;
-    m_client->outboxAdd(message);
+    context.outbox.add(message);
     Message sent;
     try {
-        const QByteArray answer = co_await m_client->api().post(path(QStringLiteral("/message")), body);
+        const QByteArray answer = co_await m_context.api.post(path(QStringLiteral("/message")), body);
         if (!client)
             throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the client was closed"));
-        sent = client->decoder().message(answer);
+        sent = context.decoder.message(answer);
     } catch (const ChatError &e) {
         if (!client)
             throw;
         if (!isDuplicateId(e)) {
             if (!e.isRetryable())
-                client->outboxRemove(message.id);
+                context.outbox.remove(message.id);
             message.status = Message::Status::Failed;
             if (self)
                 putLocal(message);
@@ -216,7 +218,7 @@ QCoro::Task<Message> Channel::post(Message message, SendMessageOptions options) 
     }
     if (!client)
         co_return sent;
-    client->outboxRemove(message.id);
+    context.outbox.remove(message.id);
     if (sent.cid.isEmpty())
         sent.cid = message.cid;
     if (self)
@@ -226,7 +228,7 @@ QCoro::Task<Message> Channel::post(Message message, SendMessageOptions options) 
 }
 
 QCoro::Task<Message> Channel::applyMessageAnswer(QByteArray body) {
-    Message message = m_client->decoder().message(body);
+    Message message = m_context.decoder.message(body);
     if (message.cid.isEmpty())
         message.cid = cid();
     if (ChannelState *s = state()) {
@@ -253,9 +255,9 @@ QCoro::Task<Message> Channel::updateMessage(Message message) {
     const Json request = encode::messageRequest(message, true);
     try {
         const Json requestBody = {{"message", request}};
-        const QByteArray answer = co_await m_client->api().post(messagePath(message.id), requestBody);
+        const QByteArray answer = co_await m_context.api.post(messagePath(message.id), requestBody);
         if (!self)
-            co_return m_client->decoder().message(answer);
+            co_return m_context.decoder.message(answer);
         co_return co_await applyMessageAnswer(answer);
     } catch (const ChatError &) {
         if (self)
@@ -280,7 +282,7 @@ QCoro::Task<Message> Channel::partialUpdateMessage(QString messageId, Json set, 
         body["unset"] = keys;
     }
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().put(messagePath(messageId), body);
+    const QByteArray answer = co_await m_context.api.put(messagePath(messageId), body);
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
     co_return co_await applyMessageAnswer(answer);
@@ -292,7 +294,7 @@ QCoro::Task<Message> Channel::deleteMessage(QString messageId, bool hard) {
     if (known && known->status != Message::Status::Sent && known->status != Message::Status::FailedUpdate) {
         // Never reached the service: forget it here only.
         const Message local = *known;
-        m_client->outboxRemove(messageId);
+        m_context.outbox.remove(messageId);
         s->removeMessage(messageId);
         co_return local;
     }
@@ -300,13 +302,13 @@ QCoro::Task<Message> Channel::deleteMessage(QString messageId, bool hard) {
     QueryItems query;
     if (hard)
         query.append({QStringLiteral("hard"), QStringLiteral("true")});
-    const QByteArray answer = co_await m_client->api().del(messagePath(messageId), query);
+    const QByteArray answer = co_await m_context.api.del(messagePath(messageId), query);
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
     if (hard) {
         if (ChannelState *st = state())
             st->removeMessage(messageId);
-        co_return m_client->decoder().message(answer);
+        co_return m_context.decoder.message(answer);
     }
     co_return co_await applyMessageAnswer(answer);
 }
@@ -330,10 +332,10 @@ QCoro::Task<QList<Message>> Channel::getReplies(QString parentId, std::optional<
     if (!idLt.isEmpty())
         query.append({QStringLiteral("id_lt"), idLt});
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().get(messagePath(parentId, QStringLiteral("/replies")), query);
+    const QByteArray answer = co_await m_context.api.get(messagePath(parentId, QStringLiteral("/replies")), query);
     if (!self)
         co_return {};
-    QList<Message> replies = m_client->decoder().messages(answer);
+    QList<Message> replies = m_context.decoder.messages(answer);
     for (Message &m : replies)
         if (m.cid.isEmpty())
             m.cid = cid();
@@ -361,7 +363,7 @@ QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool
     if (enforceUnique)
         body["enforce_unique"] = true;
     QPointer<Channel> self(this);
-    const QByteArray answer = co_await m_client->api().post(messagePath(messageId, QStringLiteral("/reaction")), body);
+    const QByteArray answer = co_await m_context.api.post(messagePath(messageId, QStringLiteral("/reaction")), body);
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
     Reaction own;
@@ -376,18 +378,18 @@ QCoro::Task<Message> Channel::sendReaction(QString messageId, QString type, bool
         mine.removeIf([&](const Reaction &r) { return r.type == type; });
         mine.append(own);
     };
-    const Message updated = withReactions(messageId, m_client->decoder().message(answer), editOwn);
+    const Message updated = withReactions(messageId, m_context.decoder.message(answer), editOwn);
     co_return updated;
 }
 
 QCoro::Task<Message> Channel::deleteReaction(QString messageId, QString type) {
     QPointer<Channel> self(this);
     const QByteArray answer =
-        co_await m_client->api().del(messagePath(messageId, QStringLiteral("/reaction/") + type));
+        co_await m_context.api.del(messagePath(messageId, QStringLiteral("/reaction/") + type));
     if (!self)
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("the channel was closed"));
     const auto editOwn = [&](QList<Reaction> &mine) { mine.removeIf([&](const Reaction &r) { return r.type == type; }); };
-    const Message updated = withReactions(messageId, m_client->decoder().message(answer), editOwn);
+    const Message updated = withReactions(messageId, m_context.decoder.message(answer), editOwn);
     co_return updated;
 }
 
@@ -398,7 +400,7 @@ QCoro::Task<> Channel::markRead() {
     if (s->data().ownCapabilities && !s->hasCapability(QStringLiteral("read-events")))
         co_return;
     s->markReadLocally();
-    co_await m_client->api().post(path(QStringLiteral("/read")), Json::object());
+    co_await m_context.api.post(path(QStringLiteral("/read")), Json::object());
 }
 
 QCoro::Task<> Channel::keystroke(QString parentId) {
@@ -414,7 +416,7 @@ QCoro::Task<> Channel::keystroke(QString parentId) {
     if (!parentId.isEmpty())
         event["parent_id"] = parentId.toStdString();
     const Json requestBody = {{"event", event}};
-    co_await m_client->api().post(path(QStringLiteral("/event")), requestBody);
+    co_await m_context.api.post(path(QStringLiteral("/event")), requestBody);
 }
 
 QCoro::Task<> Channel::stopTyping(QString parentId) {
@@ -426,13 +428,13 @@ QCoro::Task<> Channel::stopTyping(QString parentId) {
     if (!parentId.isEmpty())
         event["parent_id"] = parentId.toStdString();
     const Json requestBody = {{"event", event}};
-    co_await m_client->api().post(path(QStringLiteral("/event")), requestBody);
+    co_await m_context.api.post(path(QStringLiteral("/event")), requestBody);
 }
 
 QCoro::Task<UploadResult> Channel::uploadFile(AttachmentFile file, QString kind, ProgressCallback progress,
                                              QPointer<CancelToken> cancel) {
     requireId("uploadFile");
-    co_return co_await m_client->uploader().upload(m_client->api(), m_type, m_id, kind, std::move(file),
+    co_return co_await m_context.uploader->upload(m_context.api, m_type, m_id, kind, std::move(file),
                                                    std::move(progress), cancel);
 }
 

@@ -211,7 +211,7 @@ private:
     QHash<QString, Typing> m_typing;
     QTimer *m_typingTimer = nullptr;
 
-    friend class ChatClient;
+    friend class ChannelRegistry;
 };
 
 }  // namespace chatkit

@@ -1,6 +1,7 @@
 #pragma once
 // The chat client: one connected user, its socket with reconnects, the REST calls of the
-// client side of the service, the channels it holds and the events it hears.
+// client side of the service, the channels it holds and the events it hears. This class
+// is what the program sees; the work is done by the client's parts (client_context.h).
 //
 // Threading: everything runs on the thread that made the client (the user-interface
 // thread); calls are coroutines (QCoro::Task) that throw ChatError on failure.
@@ -25,14 +26,11 @@
 
 namespace chatkit {
 
-class ApiClient;
 class AttachmentUploader;
 class Channel;
 class ChannelState;
-class Decoder;
+class ClientContext;
 class DraftStore;
-class OfflineWriter;
-class SocketConnection;
 
 struct ChatClientOptions {
     QUrl baseUrl = QUrl(QStringLiteral("https://chat.stream-io-api.com"));
@@ -81,10 +79,10 @@ public:
     // missed meanwhile.
     void pauseConnection();
     void resumeConnection();
-    bool connectionPaused() const { return m_paused; }
+    bool connectionPaused() const;
 
-    ConnectionState connectionState() const { return m_connectionState; }
-    bool isConnected() const { return m_connectionState == ConnectionState::Connected; }
+    ConnectionState connectionState() const;
+    bool isConnected() const;
     QString connectionId() const;
 
     // This client's log category; its thresholds are the options' log level.
@@ -132,7 +130,7 @@ public:
     Channel *knownChannel(const QString &cid) const;
     // States of every channel the client holds.
     QList<ChannelState *> channelStates() const;
-    ChannelState *channelState(const QString &cid) const { return m_states.value(cid); }
+    ChannelState *channelState(const QString &cid) const;
 
     // --- users and moderation ---
 
@@ -154,35 +152,12 @@ public:
 
     // Attaches the store (not owned). Connected with the user at connectUser.
     void setPersistenceClient(PersistenceClient *persistence);
-    PersistenceClient *persistenceClient() const { return m_persistence; }
+    PersistenceClient *persistenceClient() const;
     // The user's drafts (read from the store at connectUser).
     DraftStore *drafts() const { return m_drafts; }
     // Removes every draft of the user, here and in the store: for signing out, before
     // disconnectUser.
     QCoro::Task<> forgetDrafts();
-
-    // --- for the kit's own parts ---
-
-    ApiClient &api() const { return *m_api; }
-    Decoder &decoder() const { return *m_decoder; }
-    AttachmentUploader &uploader() const { return *m_uploader; }
-    OfflineWriter *offlineWriter() const { return m_offlineWriter.get(); }
-    // The registered state of a channel, made (empty) when unknown.
-    ChannelState *ensureState(const ChannelData &data);
-    // Registers a channel's local state as the client's state of that channel (owned).
-    void adoptState(ChannelState *state);
-    // Merges a channel answer into the registered state of its channel.
-    ChannelState *applyChannelState(const ChannelStateData &data, bool watched, const MessagePage &page = {});
-    void registerHandle(Channel *channel);
-    // Messages waiting for the service: sent again after every (re)connect until accepted.
-    void outboxAdd(const Message &message);
-    void outboxRemove(const QString &messageId);
-
-    // Handles one raw socket frame as if it had arrived on the socket. The socket path
-    // uses it; tests and benchmarks feed recorded frames through it.
-    void handleFrame(const QByteArray &frame);
-    // Handles a decoded event (socket or local).
-    void handleEvent(const Event &event);
 
 signals:
     void connectionStateChanged();
@@ -198,47 +173,16 @@ signals:
     void channelRemoved(const QString &cid);
 
 private:
-    QCoro::Task<OwnUser> openSocket(bool reconnecting);
-    void onSocketDropped(int code);
-    void scheduleReconnect();
-    QCoro::Task<> reconnect();
-    QCoro::Task<> recover();
-    QCoro::Task<> fillGap(Channel *channel, QString afterId, QString untilId);
-    QCoro::Task<> sendOutbox();
-    void setConnectionState(ConnectionState state);
-    void dropSocket();
-    void forgetChannels();
-    void routeToChannel(const Event &event);
-    void onNetworkReachability(int reachability);
-    // A held distinct channel of exactly the members in `data`, else null.
-    Channel *knownDistinctChannel(const QString &type, const CustomData &data);
     void connectStateSignals();
 
     ChatClientOptions m_options;
     ClientLog m_log;
-    std::unique_ptr<Decoder> m_decoder;
-    ApiClient *m_api;
-    std::shared_ptr<AttachmentUploader> m_uploader;
     ClientState *m_state;
-    EventBus m_events;
-    QPointer<SocketConnection> m_socket;
-    ConnectionState m_connectionState = ConnectionState::Disconnected;
-    bool m_wantConnection = false;
-    bool m_paused = false;
-    bool m_disposed = false;
-    bool m_recovering = false;
-    int m_failures = 0;
-    quint64 m_connectGeneration = 0;  // bumped by each connect/disconnect; stale tasks stop
-    QString m_token;
-    Json m_userDetails;
-    QTimer m_reconnectTimer;
-    QTimer m_offlineNotice;  // connection.changed(online: false) after 5 s unhealthy
-    QHash<QString, ChannelState *> m_states;
-    QHash<QString, Channel *> m_handles;
-    QHash<QString, Message> m_outbox;
-    QPointer<PersistenceClient> m_persistence;
     DraftStore *m_drafts;
-    std::unique_ptr<OfflineWriter> m_offlineWriter;
+    // The client's parts (transport, connection, channels, outbox), for the kit's classes.
+    std::unique_ptr<ClientContext> m_context;
+
+    friend ClientContext &clientContext(ChatClient &client);
 };
 
 }  // namespace chatkit

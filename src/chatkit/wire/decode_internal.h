@@ -9,6 +9,9 @@
 
 #include <simdjson.h>
 
+#include <initializer_list>
+#include <string_view>
+
 namespace chatkit::wire {
 
 using simdjson::dom::array;
@@ -48,6 +51,20 @@ struct DecodeContext {
 
 // Any JSON value as ordered JSON (custom data keeps its key order).
 Json toJson(element e);
+
+inline bool oneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
+    for (std::string_view k : keys)
+        if (k == key)
+            return true;
+    return false;
+}
+
+// Keeps an unknown key's value as custom data.
+inline void keep(Json &extra, std::string_view key, element value) {
+    if (extra.is_null())
+        extra = Json::object();
+    extra[std::string(key)] = toJson(value);
+}
 
 // Parses `data` with `parser`; throws ChatError(Decode) when it is not JSON.
 element parseDocument(simdjson::dom::parser &parser, QByteArrayView data);

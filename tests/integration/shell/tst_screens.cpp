@@ -14,7 +14,7 @@
 
 #include "chat/korvi_chat_client.h"
 #include "chatkit/client/channel.h"
-#include "chatkit/offline/offline_writer.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
 
 #include <QCoroTask>
@@ -143,7 +143,7 @@ private slots:
         const auto channels = QCoro::waitFor(client->queryChannels(
             {{"members", {{"$in", {client->currentUserId().toStdString()}}}}}, nlohmann::ordered_json::array(), {}));
         QVERIFY(!channels.isEmpty());
-        client->offlineWriter()->flush();  // the writer gathers changes for a moment
+        clientContext(*client).offline.writer()->flush();  // the writer gathers changes for a moment
         QCoro::waitFor(cache.flushWrites());
         const QString cid = channels.first()->cid();
         const auto stored = QCoro::waitFor(cache.channelState(cid, 25));

@@ -7,6 +7,7 @@
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 
 #include <QTest>
 
@@ -59,7 +60,7 @@ class ChannelTileTest : public QObject {
         data.channel.extraData = CustomData(extra);
         for (const UserPtr &u : members)
             data.members << member(u);
-        return client->applyChannelState(data, false);
+        return clientContext(*client).channels.applyChannelState(data, false);
     }
 
 private slots:

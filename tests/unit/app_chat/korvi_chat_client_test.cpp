@@ -10,6 +10,7 @@
 #include "secure_store.h"
 
 #include "chatkit/client/channel_state.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/wire/decoder.h"
 
 #include <QTest>
@@ -31,7 +32,7 @@ QByteArray frame(const Json &j) {
 }
 
 void connectAs(ChatClient &client, const QString &id) {
-    client.handleFrame(frame({{"type", "health.check"}, {"connection_id", "c"},
+    clientContext(client).events.handleFrame(frame({{"type", "health.check"}, {"connection_id", "c"},
                               {"me", {{"id", id.toStdString()}, {"role", "user"}, {"mutes", Json::array()}}}}));
 }
 
@@ -135,26 +136,27 @@ private slots:
         KorviChatClient client(QStringLiteral("k"), offline(), &store, nullptr);
         QVERIFY(qobject_cast<KorviClientState *>(client.state()));
         // Without a user the ban is an error of that event only.
-        client.handleFrame(frame(ban("user.banned", "alice")));
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "alice")));
         connectAs(client, QStringLiteral("alice"));
-        client.applyChannelState(client.decoder().channelState(frame(
-                                     {{"channel", {{"id", "g"}, {"type", "messaging"}}},
-                                      {"members", Json::array({{{"user_id", "bob"}, {"user", {{"id", "bob"}}}}})}})),
-                                 false);
+        ClientContext &parts = clientContext(client);
+        parts.channels.applyChannelState(
+            parts.decoder.channelState(frame({{"channel", {{"id", "g"}, {"type", "messaging"}}},
+                                              {"members", Json::array({{{"user_id", "bob"}, {"user", {{"id", "bob"}}}}})}})),
+            false);
 
-        client.handleFrame(frame(ban("user.banned", "bob")));
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "bob")));
         QVERIFY(client.user(QStringLiteral("bob"))->banned);
         QVERIFY(!client.currentUser()->banned);
         QVERIFY(client.channelState(QStringLiteral("messaging:g"))->member(QStringLiteral("bob"))->user->banned);
 
-        client.handleFrame(frame(ban("user.banned", "alice", "messaging:g")));  // a channel's ban
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "alice", "messaging:g")));  // a channel's ban
         QVERIFY(!client.currentUser()->banned);
-        client.handleFrame(frame(ban("user.banned", "alice")));
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "alice")));
         QVERIFY(client.currentUser()->banned);
         QVERIFY(client.user(QStringLiteral("alice"))->banned);
-        client.handleFrame(frame(ban("user.unbanned", "alice")));
+        clientContext(client).events.handleFrame(frame(ban("user.unbanned", "alice")));
         QVERIFY(!client.currentUser()->banned);
-        client.handleFrame(frame(ban("user.unbanned", "bob")));
+        clientContext(client).events.handleFrame(frame(ban("user.unbanned", "bob")));
         QVERIFY(!client.user(QStringLiteral("bob"))->banned);
     }
 
@@ -170,7 +172,7 @@ private slots:
         QVERIFY(second->isFollowingBans());
         QVERIFY(!client.currentUser());
         connectAs(client, QStringLiteral("carol"));
-        client.handleFrame(frame(ban("user.banned", "carol")));
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "carol")));
         QVERIFY(client.currentUser()->banned);
     }
 
@@ -179,7 +181,7 @@ private slots:
         platform::MemorySecureStore store;
         KorviChatClient client(QStringLiteral("k"), offline(), &store, nullptr);
         connectAs(client, QStringLiteral("alice"));
-        client.handleFrame(frame(ban("user.banned", "bob")));
+        clientContext(client).events.handleFrame(frame(ban("user.banned", "bob")));
         QVERIFY(client.user(QStringLiteral("bob"))->banned);
         testing::syncWait(client.disconnectUser());
         QVERIFY(!client.user(QStringLiteral("bob")));
@@ -216,9 +218,9 @@ private slots:
             if (QByteArrayView(context.category) == "chatkit")
                 heard << text;
         });
-        quiet->handleFrame("not a frame");
+        clientContext(*quiet).events.handleFrame("not a frame");
         const qsizetype fromQuiet = heard.size();
-        talkative->handleFrame("not a frame");
+        clientContext(*talkative).events.handleFrame("not a frame");
         qInstallMessageHandler(previous);
         QCOMPARE(fromQuiet, 0);
         QCOMPARE(heard.size(), 1);

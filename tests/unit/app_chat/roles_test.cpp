@@ -8,6 +8,7 @@
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/wire/decoder.h"
 
 #include <QTest>
@@ -36,13 +37,14 @@ Channel *channelWith(ChatClient &client, const QString &id, const QList<Json> &m
     const Json state = {{"channel", {{"id", id.toStdString()}, {"type", "messaging"}, {"member_count", members.size()}}},
                         {"messages", Json::array()},
                         {"members", list}};
-    client.applyChannelState(client.decoder().channelState(QByteArray::fromStdString(state.dump())), false);
+    ClientContext &parts = clientContext(client);
+    parts.channels.applyChannelState(parts.decoder.channelState(QByteArray::fromStdString(state.dump())), false);
     return client.channel(QStringLiteral("messaging"), id);
 }
 
 void connectAs(ChatClient &client, const Json &me) {
     const Json hc = {{"type", "health.check"}, {"connection_id", "c"}, {"me", me}};
-    client.handleFrame(QByteArray::fromStdString(hc.dump()));
+    clientContext(client).events.handleFrame(QByteArray::fromStdString(hc.dump()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/wire/decoder.h"
 
 #include <QSignalSpy>
@@ -28,13 +29,14 @@ class ChannelStateTest : public QObject {
     std::unique_ptr<ChatClient> client;
     ChannelState *state = nullptr;
 
-    void feed(const QByteArray &frame) { client->handleFrame(frame); }
+    void feed(const QByteArray &frame) { clientContext(*client).events.handleFrame(frame); }
 
 private slots:
     void init() {
         client = std::make_unique<ChatClient>(QStringLiteral("key"));
-        client->handleFrame(frames::healthCheck(QStringLiteral("alice")));  // alice is the current user
-        state = client->applyChannelState(client->decoder().channelState(frames::channelState(2)), true);
+        ClientContext &parts = clientContext(*client);
+        parts.events.handleFrame(frames::healthCheck(QStringLiteral("alice")));  // alice is the current user
+        state = parts.channels.applyChannelState(parts.decoder.channelState(frames::channelState(2)), true);
     }
     void cleanup() { client.reset(); }
 

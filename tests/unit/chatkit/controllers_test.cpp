@@ -8,6 +8,7 @@
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/controllers/channel_list_controller.h"
 #include "chatkit/controllers/message_input_controller.h"
 #include "chatkit/controllers/message_list_model.h"
@@ -38,7 +39,8 @@ class ControllersTest : public QObject {
         answer.replace("messaging:general", "messaging:" + id.toUtf8()).replace("\"id\":\"general\"", "\"id\":\"" + id.toUtf8() + "\"");
         for (int i = 1; i <= messages; ++i)
             answer.replace(QStringLiteral(R"("id":"m%1")").arg(i).toUtf8(), QStringLiteral(R"("id":"%1-m%2")").arg(id).arg(i).toUtf8());
-        client->applyChannelState(client->decoder().channelState(answer), true);
+        ClientContext &parts = clientContext(*client);
+        parts.channels.applyChannelState(parts.decoder.channelState(answer), true);
         return client->channel(QStringLiteral("messaging"), id);
     }
     QStringList order(const ChannelListController &list) {
@@ -54,7 +56,7 @@ private slots:
         options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));  // nothing listens there
         options.receiveTimeout = std::chrono::milliseconds(2000);
         client = std::make_unique<ChatClient>(QStringLiteral("key"), options);
-        client->handleFrame(frames::healthCheck(QStringLiteral("alice")));
+        clientContext(*client).events.handleFrame(frames::healthCheck(QStringLiteral("alice")));
     }
     void cleanup() { client.reset(); }
 
@@ -63,20 +65,20 @@ private slots:
         list.setChannels({loadChannel("a"), loadChannel("b"), loadChannel("c")});
         QSignalSpy changed(&list, &ChannelListController::channelsChanged);
 
-        client->handleFrame(QByteArray(frames::messageNew("c-new", "bob")).replace("general", "c"));
+        clientContext(*client).events.handleFrame(QByteArray(frames::messageNew("c-new", "bob")).replace("general", "c"));
         QCOMPARE(order(list), QStringList({"c", "a", "b"}));
         // A thread reply that stays in its thread does not reorder.
-        client->handleFrame(QByteArray(frames::messageNew("b-r", "bob", R"("parent_id":"b-m1")")).replace("general", "b"));
+        clientContext(*client).events.handleFrame(QByteArray(frames::messageNew("b-r", "bob", R"("parent_id":"b-m1")")).replace("general", "b"));
         QCOMPARE(order(list), QStringList({"c", "a", "b"}));
         // Rows redraw when their channel changes.
         QSignalSpy rows(&list, &QAbstractItemModel::dataChanged);
-        client->handleFrame(R"({"type":"channel.updated","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a","name":"A"}})");
+        clientContext(*client).events.handleFrame(R"({"type":"channel.updated","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a","name":"A"}})");
         QVERIFY(rows.count() >= 1);
         QCOMPARE(list.data(list.index(1), ChannelListController::NameRole).toString(), QStringLiteral("A"));
 
-        client->handleFrame(R"({"type":"channel.deleted","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a"}})");
+        clientContext(*client).events.handleFrame(R"({"type":"channel.deleted","cid":"messaging:a","channel":{"id":"a","type":"messaging","cid":"messaging:a"}})");
         QCOMPARE(order(list), QStringList({"c", "b"}));
-        client->handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
+        clientContext(*client).events.handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
         QCOMPARE(order(list), QStringList({"c"}));
         QVERIFY(changed.count() >= 3);
     }
@@ -85,7 +87,7 @@ private slots:
         ChannelListController list(client.get(), Json{{"public", {{"$eq", true}}}});
         list.setEventHandler(std::make_unique<KeepOnRemoval>());
         list.setChannels({loadChannel("a"), loadChannel("b")});
-        client->handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
+        clientContext(*client).events.handleFrame(R"({"type":"notification.removed_from_channel","cid":"messaging:b","member":{"user_id":"alice"}})");
         QCOMPARE(order(list), QStringList({"a", "b"}));
     }
 
@@ -97,7 +99,7 @@ private slots:
         QCOMPARE(all.rowCount(), 4);
         QCOMPARE(noBob.rowCount(), 0);
 
-        const auto feed = [&](const QByteArray &frame) { client->handleFrame(QByteArray(frame).replace("general", "g")); };
+        const auto feed = [&](const QByteArray &frame) { clientContext(*client).events.handleFrame(QByteArray(frame).replace("general", "g")); };
         feed(frames::messageNew("x1", "carol", {}, "2024-05-01T10:00:02.500Z"));  // between g-m2 and g-m3
         feed(frames::messageNew("x2", "bob", {}, "2024-05-01T10:00:00.500Z"));    // first
         feed(frames::messageNew("x3", "carol"));                                   // last

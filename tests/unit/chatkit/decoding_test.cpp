@@ -3,6 +3,7 @@
 #include "frames.h"
 
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/core/error.h"
 #include "chatkit/core/timestamp.h"
 #include "chatkit/wire/decoder.h"
@@ -111,8 +112,8 @@ private slots:
         ChatClient client(QStringLiteral("key"));
         int events = 0;
         auto sub = client.on({}, [&](const Event &) { ++events; });
-        client.handleFrame(frame);
-        client.handleFrame(frames::healthCheck(QStringLiteral("alice")));
+        clientContext(client).events.handleFrame(frame);
+        clientContext(client).events.handleFrame(frames::healthCheck(QStringLiteral("alice")));
         QCOMPARE(events, 1);
     }
 

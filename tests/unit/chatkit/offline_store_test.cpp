@@ -8,6 +8,7 @@
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/client/chat_client.h"
+#include "chatkit/client/client_context.h"
 #include "chatkit/offline/offline_writer.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
 #include "chatkit/wire/decoder.h"
@@ -146,7 +147,7 @@ private slots:
         options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         ChatClient client(QStringLiteral("key"), options);
         client.setPersistenceClient(&store);
-        client.handleFrame(frames::healthCheck(QStringLiteral("alice")));
+        clientContext(client).events.handleFrame(frames::healthCheck(QStringLiteral("alice")));
         const QList<Channel *> channels = testing::syncWait(client.queryChannelsOffline(filter));
         QCOMPARE(channels.size(), 1);
         QVERIFY(channels.first()->state());
@@ -159,12 +160,13 @@ private slots:
         testing::syncWait(store.connect(QStringLiteral("writer")));
         ChatClient client(QStringLiteral("key"));
         client.setPersistenceClient(&store);
-        client.handleFrame(frames::healthCheck(QStringLiteral("writer")));
-        client.applyChannelState(general(1), true);
-        client.offlineWriter()->channelStates({general(1)});
-        client.handleFrame(frames::messageNew("m5", "bob"));
-        client.handleFrame(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":true,"message":{"id":"m1"}})");
-        client.offlineWriter()->flush();
+        ClientContext &parts = clientContext(client);
+        parts.events.handleFrame(frames::healthCheck(QStringLiteral("writer")));
+        parts.channels.applyChannelState(general(1), true);
+        parts.offline.writer()->channelStates({general(1)});
+        parts.events.handleFrame(frames::messageNew("m5", "bob"));
+        parts.events.handleFrame(R"({"type":"message.deleted","cid":"messaging:general","hard_delete":true,"message":{"id":"m1"}})");
+        parts.offline.writer()->flush();
         const auto stored = testing::syncWait(store.channelState(QStringLiteral("messaging:general"), 25));
         QVERIFY(stored);
         QStringList ids;
