@@ -92,3 +92,16 @@ function(korvi_qml_module target uri)
   korvi_include_header_dirs(${target})
   korvi_warnings(${target})
 endfunction()
+
+# A window benchmark `bench_<name>` built from `source` on bench/support's bench_window,
+# and its run target `run_<name>_bench` under Xvfb on the devserver.
+function(korvi_window_bench name source)
+  add_executable(bench_${name} ${source})
+  target_link_libraries(bench_${name} PRIVATE bench_window)
+  korvi_warnings(bench_${name})
+  add_custom_target(run_${name}_bench
+    COMMAND ${CMAKE_COMMAND} -E env KORVI_DEVSERVER=$<TARGET_FILE:korvi-devserver> QT_QPA_PLATFORM=xcb
+            xvfb-run -a -s "-screen 0 1280x900x24" $<TARGET_FILE:bench_${name}>
+    DEPENDS bench_${name} korvi-devserver
+    USES_TERMINAL)
+endfunction()
