@@ -45,8 +45,9 @@ void ChannelMessagesModel::findFirstUnread() {
             oldestAfter = row;
         }
         const chatkit::ChannelState *state = m_source->channelState();
-        const bool edgeLoaded = !m_unreadEdgeId.isEmpty() && rowOf(m_unreadEdgeId) >= 0;
-        if (oldestAfter == rows - 1 && rows > 0 && state && state->hasOlderMessages() && !edgeLoaded) {
+        // Looked up only when every loaded message is unread: a loaded edge ends the question.
+        if (oldestAfter == rows - 1 && rows > 0 && state && state->hasOlderMessages() &&
+            (m_unreadEdgeId.isEmpty() || rowOf(m_unreadEdgeId) < 0)) {
             beforeLoaded = true;
         } else {
             for (int row = oldestAfter; row >= 0 && found.isEmpty(); --row)
