@@ -1,10 +1,8 @@
 import QtQuick
 import Korvi.Ui
-import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // The picture of a group without an image of its own: up to four members' initials or
-// pictures in one round tile (two halves, or a 2 x 2 grid).
+// pictures in one round tile (two halves, or a 2 x 2 grid), drawn as one image.
 //
 //   GroupAvatar { members: [{name: "Ann", id: "1", image: ""}, ...]; size: 40 }
 Item {
@@ -17,40 +15,18 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    readonly property int shown: Math.min(4, members ? members.length : 0)
-
-    Item {
-        id: tiles
-        anchors.fill: parent
-        visible: false
-        Grid {
-            columns: root.shown > 1 ? 2 : 1
-            Repeater {
-                model: root.shown
-                // Square pieces: the round mask below cuts the whole.
-                UserAvatar {
-                    required property int index
-                    width: root.shown > 1 ? root.size / 2 : root.size
-                    height: root.shown > 2 ? root.size / 2 : root.size
-                    size: root.size
-                    square: true
-                    showOnlineDot: false
-                    name: root.members[index].name || ""
-                    userId: root.members[index].id || ""
-                    image: root.members[index].image || ""
-                }
-            }
-        }
-    }
+    // While the tile is drawn.
     Rectangle {
-        id: mask
         anchors.fill: parent
         radius: width / 2
-        visible: false
+        color: "#9E9E9E"
+        visible: tile.status !== Image.Ready && root.members && root.members.length > 0
     }
-    OpacityMask {
+    Image {
+        id: tile
         anchors.fill: parent
-        source: tiles
-        maskSource: mask
+        source: root.members && root.members.length > 0 ? AvatarImages.groupUrl(root.members, root.size) : ""
+        sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio),
+                            Math.ceil(root.size * Screen.devicePixelRatio))
     }
 }

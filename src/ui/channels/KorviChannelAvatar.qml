@@ -2,7 +2,6 @@ import QtQuick
 import Korvi.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Qt5Compat.GraphicalEffects
 
 // The picture of a channel. What to draw comes as one map, as ChannelPresenter.avatar
 // (Korvi.App) gives it for a channel:
@@ -37,60 +36,55 @@ Item {
     Accessible.name: avatar && avatar.label ? avatar.label : ""
     Accessible.onPressAction: if (root.tappable) root.tapped()
 
-    Rectangle {
-        id: box
-        visible: root.kind === "picture"
+    // Only the kind shown is made: a list row holds one avatar, not three.
+    Loader {
         anchors.fill: parent
-        radius: root.radius
-        color: Material.accentColor
-        Label {
-            anchors.centerIn: parent
-            visible: picture.status !== Image.Ready
-            text: root.avatar && root.avatar.letter ? root.avatar.letter : ""
-            textFormat: Text.PlainText
-            font.bold: true
-            font.pixelSize: Math.max(10, root.size * 0.42)
-            color: "white"  // on the accent colour in both themes
-        }
-        Image {
-            id: picture
-            anchors.fill: parent
-            source: root.kind === "picture" && root.avatar.picture ? root.avatar.picture : ""
-            fillMode: Image.PreserveAspectCrop
-            sourceSize: Qt.size(root.size * 2, root.size * 2)
-            asynchronous: true
-            visible: false
-        }
+        sourceComponent: root.kind === "user" ? userAvatar : root.kind === "group" ? groupAvatar : pictureAvatar
+    }
+
+    Component {
+        id: pictureAvatar
         Rectangle {
-            id: mask
-            anchors.fill: parent
             radius: root.radius
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: picture
-            maskSource: mask
-            visible: picture.status === Image.Ready
+            color: Material.accentColor
+            Label {
+                anchors.centerIn: parent
+                visible: picture.status !== Image.Ready
+                text: root.avatar && root.avatar.letter ? root.avatar.letter : ""
+                textFormat: Text.PlainText
+                font.bold: true
+                font.pixelSize: Math.max(10, root.size * 0.42)
+                color: "white"  // on the accent colour in both themes
+            }
+            Image {
+                id: picture
+                anchors.fill: parent
+                source: root.avatar && root.avatar.picture
+                        ? AvatarImages.pictureUrl(root.avatar.picture.toString(), root.radius / Math.max(1, root.size)) : ""
+                sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio),
+                                    Math.ceil(root.size * Screen.devicePixelRatio))
+            }
         }
     }
 
-    UserAvatar {
-        visible: root.kind === "user"
-        anchors.fill: parent
-        size: root.size
-        dotAtTop: true
-        name: root.avatar && root.avatar.userName ? root.avatar.userName : ""
-        userId: root.avatar && root.avatar.userId ? root.avatar.userId : ""
-        image: root.kind === "user" && root.avatar.userImage ? root.avatar.userImage : ""
-        online: !!(root.avatar && root.avatar.online)
+    Component {
+        id: userAvatar
+        UserAvatar {
+            size: root.size
+            dotAtTop: true
+            name: root.avatar && root.avatar.userName ? root.avatar.userName : ""
+            userId: root.avatar && root.avatar.userId ? root.avatar.userId : ""
+            image: root.avatar && root.avatar.userImage ? root.avatar.userImage : ""
+            online: !!(root.avatar && root.avatar.online)
+        }
     }
 
-    GroupAvatar {
-        visible: root.kind === "group"
-        anchors.fill: parent
-        size: root.size
-        members: root.kind === "group" && root.avatar.members ? root.avatar.members : []
+    Component {
+        id: groupAvatar
+        GroupAvatar {
+            size: root.size
+            members: root.avatar && root.avatar.members ? root.avatar.members : []
+        }
     }
 
     TapHandler {

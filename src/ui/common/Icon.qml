@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Korvi.Ui
 
 // A one-colour icon from the program's SVG set ("qrc:/qt/qml/Korvi/Ui/assets/icons/NAME.svg"),
 // drawn in `color`.
@@ -12,15 +12,8 @@ Item {
     implicitHeight: size
 
     Image {
-        id: image
         anchors.fill: parent
-        source: root.name.length > 0 ? "qrc:/qt/qml/Korvi/Ui/assets/icons/" + root.name + ".svg" : ""
-        sourceSize: Qt.size(root.size * 2, root.size * 2)
-        visible: false
-    }
-    ColorOverlay {
-        anchors.fill: parent
-        source: image
-        color: root.color
+        source: IconImages.url(root.name, root.color)
+        sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio), Math.ceil(root.size * Screen.devicePixelRatio))
     }
 }

@@ -1,0 +1,199 @@
+// Avatars drawn into images: initials, the cut, the group layout, and the image provider
+// as views reach it (local files, the network, failures).
+
+#include "avatar_painting.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray encode(const QImage &image, const char *format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Three vertical bands: red, green, blue.
+QImage bands(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 3, height, Qt::red);
+    painter.fillRect(width / 3, 0, width - 2 * (width / 3), height, Qt::green);
+    painter.fillRect(width - width / 3, 0, width / 3, height, Qt::blue);
+    return image;
+}
+
+// Serves `files` by path (404 for anything else) and counts the requests.
+class PictureServer : public QTcpServer {
+public:
+    QHash<QByteArray, QByteArray> files;
+    int requests = 0;
+    PictureServer() {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    if (!head.contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    const QByteArray path = head.split(' ').value(1);
+                    const QByteArray body = files.value(path);
+                    socket->write((files.contains(path) ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                                  QByteArray("\r\nConnection: close\r\nContent-Length: ") +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
+};
+
+}  // namespace
+
+class AvatarImagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initials_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two words") << "Ann Lee" << "AL";
+        QTest::newRow("three words take first and last") << "  ann  b  carter " << "AC";
+        QTest::newRow("one word takes two letters") << "bob" << "BO";
+        QTest::newRow("one letter") << "x" << "X";
+        QTest::newRow("blank") << "   " << "?";
+    }
+    void initials() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(avatar::initials(text), expected);
+    }
+
+    void decodingFillsAndCentres() {
+        // A wide picture keeps its middle band; a tall one is cut the same way.
+        const QImage wide = avatar::decodeToFill(encode(bands(3000, 1000), "PNG"), QSize(40, 40));
+        QCOMPARE(wide.size(), QSize(40, 40));
+        QCOMPARE(wide.pixelColor(2, 20), QColor(Qt::green));
+        QCOMPARE(wide.pixelColor(37, 20), QColor(Qt::green));
+        const QImage exact = avatar::decodeToFill(encode(bands(90, 30), "PNG"), QSize(90, 30));
+        QCOMPARE(exact.pixelColor(5, 5), QColor(Qt::red));
+        QVERIFY(avatar::decodeToFill("not a picture", QSize(40, 40)).isNull());
+        QVERIFY(avatar::decodeToFill(encode(bands(30, 30), "PNG"), QSize()).isNull());
+    }
+
+    void roundCornersCutsOutsideTheShape() {
+        QImage square(40, 40, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::red);
+        const QImage round = avatar::roundCorners(square, 0.5);
+        QCOMPARE(qAlpha(round.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(round.pixel(39, 39)), 0);
+        QCOMPARE(round.pixelColor(20, 20), QColor(Qt::red));
+        QCOMPARE(avatar::roundCorners(square, 0).pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    void groupPiecesCoverTheTile_data() {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("one") << 1 << 81;
+        QTest::newRow("two halves, odd size") << 2 << 81;
+        QTest::newRow("three quarters") << 3 << 80;
+        QTest::newRow("four quarters, odd size") << 4 << 81;
+    }
+    void groupPiecesCoverTheTile() {
+        QFETCH(int, shown);
+        QFETCH(int, pixels);
+        int area = 0;
+        QRect all;
+        for (int i = 0; i < shown; ++i) {
+            const QRect piece = avatar::groupPiece(i, shown, pixels);
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!piece.intersects(avatar::groupPiece(j, shown, pixels)), "pieces overlap");
+            area += piece.width() * piece.height();
+            all = all.united(piece);
+        }
+        QVERIFY(QRect(0, 0, pixels, pixels).contains(all));
+        // Three members leave the lower right quarter empty.
+        const int missing = shown == 3 ? (pixels - pixels / 2) * (pixels - pixels / 2) : 0;
+        QCOMPARE(area, pixels * pixels - missing);
+    }
+
+    void groupDrawsPicturesAndInitialsInTheirPieces() {
+        QImage blue(40, 80, QImage::Format_ARGB32_Premultiplied);
+        blue.fill(Qt::blue);
+        const QList<avatar::GroupMember> members{{QStringLiteral("Ann"), QStringLiteral("u1"), {}},
+                                                 {QStringLiteral("Bob"), QStringLiteral("u2"), blue}};
+        const QImage tile = avatar::paintGroup(members, 80, 40);
+        QCOMPARE(tile.size(), QSize(80, 80));
+        QCOMPARE(qAlpha(tile.pixel(1, 1)), 0);  // cut round
+        QCOMPARE(tile.pixelColor(75, 40), QColor(Qt::blue));
+        QCOMPARE(tile.pixelColor(6, 40), avatar::colourFor(QStringLiteral("u1")));
+        QVERIFY(avatar::paintGroup({}, 80, 40).pixelColor(40, 40).alpha() == 0);
+    }
+
+    // The provider as an Image reaches it: from a file, from the network (fetched once for
+    // one size), and an unreadable address or picture ends in an error, never a wait.
+    void imagesLoadThroughTheProvider() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.jpg"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(encode(bands(300, 200), "JPG"));
+        }
+        PictureServer server;
+        server.files = {{"/p.png", encode(bands(60, 60), "PNG")}, {"/text", "not a picture"}};
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\n"
+            "import Korvi.Ui\n"
+            "Item {\n"
+            "id: root\n"
+            "property string file\n"
+            "property string remote\n"
+            "property Image local: Image { source: AvatarImages.pictureUrl(root.file, 0.5); sourceSize: \"40x40\" }\n"
+            "property Image group: Image {\n"
+            "source: AvatarImages.groupUrl([{name: \"Ann\", id: \"u1\", image: root.remote},\n"
+            "{name: \"Bob\", id: \"u2\", image: \"\"}], 40)\n"
+            "sourceSize: \"40x40\"\n"
+            "}\n"
+            "property Image missing: Image { source: AvatarImages.pictureUrl(root.remote + \"x\", 0.5) }\n"
+            "property Image text: Image { source: AvatarImages.pictureUrl(root.remote.replace(\"p.png\", \"text\"), 0.5) }\n"
+            "property Image bad: Image { source: AvatarImages.pictureUrl(\"\", 0) === \"\" ? \"image://korvi-avatar/other/1/xx\" : \"\" }\n"
+            "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("file"), QUrl::fromLocalFile(file).toString()},
+             {QStringLiteral("remote"), server.url(QStringLiteral("p.png"))}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto status = [&](const char *name) {
+            return root->property(name).value<QObject *>()->property("status").toInt();
+        };
+        QTRY_COMPARE(status("local"), 1 /* Ready */);
+        QTRY_COMPARE(status("group"), 1);
+        QTRY_COMPARE(status("missing"), 3 /* Error */);
+        QTRY_COMPARE(status("text"), 3);
+        QTRY_COMPARE(status("bad"), 3);
+        const QSize shown(root->property("local").value<QObject *>()->property("implicitWidth").toInt(),
+                          root->property("local").value<QObject *>()->property("implicitHeight").toInt());
+        QCOMPARE(shown, QSize(40, 40));
+        QCOMPARE(server.requests, 3);
+    }
+};
+
+QTEST_MAIN(AvatarImagesTest)
+#include "tst_avatar_images.moc"
