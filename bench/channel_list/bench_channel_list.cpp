@@ -2,7 +2,8 @@
 // real window: how soon the first rows are drawn after the tab is made (from the service,
 // and from the offline store of an earlier run), the frames while each list scrolls
 // through all its rows, and the memory with every row loaded.
-// Options: --runs N (7), --chats N (500), --public N (300), --step PIXELS per frame (90).
+// Options: --runs N (7), --chats N (500), --public N (300), --step PIXELS per frame (90),
+// --first-rows-only.
 
 #include "bench_window.h"
 #include "devserver_fixture.h"
@@ -32,6 +33,7 @@ struct Options {
     int chats = 500;
     int publicChannels = 300;
     double step = 90;
+    bool firstRowsOnly = false;
 };
 
 template <typename State>
@@ -86,12 +88,14 @@ Options parse(const QStringList &arguments) {
     option("chats", "Conversations of the member.", "500");
     option("public", "Public channels the member is not in.", "300");
     option("step", "Pixels scrolled per frame.", "90");
+    parser.addOption({QStringLiteral("first-rows-only"), QStringLiteral("Only the first rows' timings (for profiling).")});
     parser.process(arguments);
     Options o;
     o.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     o.chats = std::max(1, parser.value(QStringLiteral("chats")).toInt());
     o.publicChannels = std::max(1, parser.value(QStringLiteral("public")).toInt());
     o.step = std::max(1.0, parser.value(QStringLiteral("step")).toDouble());
+    o.firstRowsOnly = parser.isSet(QStringLiteral("first-rows-only"));
     return o;
 }
 
@@ -140,6 +144,8 @@ int main(int argc, char **argv) {
     printTimings("  from the service", fromService, 30);
     printTimings("  from the offline store", fromStore, 30);
     std::printf("goal: median <= 300 ms from the service, <= 100 ms from the offline store\n");
+    if (options.firstRowsOnly)
+        return 0;
 
     // Scrolling and memory in one more start.
     SignedInWindow signedIn(server, kept.filePath(QStringLiteral("data")));

@@ -163,7 +163,9 @@ platform::Preferences *Program::preferences() const {
 
 void prepareQmlEngine(QQmlApplicationEngine &engine) {
     chatkit::registerQmlTypes();
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Once per process: a second program start (benchmarks) finds it set.
+    if (QQuickStyle::name() != QLatin1String("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

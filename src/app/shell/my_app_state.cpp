@@ -91,6 +91,9 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
         co_return nullptr;
     KorviChatClient *client = m_services.makeChatClient(apiKey.value_or(m_services.config->streamApiKey));
     client->setParent(this);
+    // As after a login: without the offline store, messages still waiting to be sent when
+    // the program ends would be lost, and nothing could be shown before the service answers.
+    client->setPersistenceClient(m_services.chatPersistence);
 
     // The feed set-up runs beside the rest of start-up; nobody waits for it here.
     platform::runDetached(m_tasks->track(kInitFeed, [this, client, self] {

@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -302,10 +303,15 @@ QString SqlitePersistenceClient::databasePath(const QString &userId) const {
 // temporaries with captures inside a co_await expression twice.
 
 QCoro::Task<> SqlitePersistenceClient::connect(QString userId) {
+    // The store may be deleted while the database opens (a sign-in cut short at exit).
+    QPointer<SqlitePersistenceClient> self(this);
     if (m_connected && m_userId == userId)
         co_return;
-    if (m_connected)
+    if (m_connected) {
         co_await disconnect(false);
+        if (!self)
+            co_return;
+    }
     QDir().mkpath(m_directory);
     const QString path = databasePath(userId);
     auto future = onWorker(&m_pool, [worker = m_worker, path] {
@@ -314,6 +320,8 @@ QCoro::Task<> SqlitePersistenceClient::connect(QString userId) {
     });
     co_await future;
     unwrap(future.result());
+    if (!self)
+        co_return;
     m_userId = userId;
     m_connected = true;
 }

@@ -8,16 +8,20 @@
 #include "user.h"
 
 #include "chat/korvi_chat_client.h"
+#include "chatkit/offline/sqlite_persistence_client.h"
 #include "feed/korvi_feed_client.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class StartupTest : public QObject {
     Q_OBJECT
     std::unique_ptr<Harness> m_h;
     std::unique_ptr<MyAppState> m_shell;
+    QTemporaryDir m_cacheDir;
+    std::unique_ptr<chatkit::SqlitePersistenceClient> m_cache;
 
     MyAppState *startShell() {
         MyAppState::Services services;
@@ -25,6 +29,8 @@ class StartupTest : public QObject {
         services.texts = m_h->texts.get();
         services.reporter = m_h->reporter.get();
         services.secureStore = &m_h->store;
+        m_cache = std::make_unique<chatkit::SqlitePersistenceClient>(m_cacheDir.path());
+        services.chatPersistence = m_cache.get();
         platform::Preferences *prefs = m_h->preferences.get();
         services.loadPreferences = [prefs]() -> QCoro::Task<platform::Preferences *> { co_return prefs; };
         Harness *h = m_h.get();
@@ -52,6 +58,7 @@ private slots:
     }
     void cleanup() {
         m_shell.reset();
+        m_cache.reset();
         m_h.reset();
     }
 
@@ -78,6 +85,9 @@ private slots:
         QCOMPARE(args.chatClient->currentUserId(), aliceId);
         QCOMPARE(shell->currentUserId(), aliceId);
         QTRY_VERIFY(args.chatClient->isConnected());
+        // The offline store serves a restored sign-in as it serves a login.
+        QCOMPARE(args.chatClient->persistenceClient(), m_cache.get());
+        QTRY_COMPARE(m_cache->userId(), aliceId);
         // The feed task ends once the chat service sent the profile and the feed user got it.
         QTRY_COMPARE(shell->tasks()->status(MyAppState::kInitFeed), QStringLiteral("OK"));
         QTRY_VERIFY(args.feedClient->currentUser());

@@ -112,6 +112,19 @@ private slots:
         store.write(batch);  // ignored while closed
     }
 
+    // A store deleted while its database opens (the program ends during a sign-in): the
+    // pending open ends without touching it.
+    void storeDeletedWhileConnecting() {
+        auto store = std::make_unique<SqlitePersistenceClient>(dir.path());
+        bool ended = false;
+        auto connecting = [&ended](QCoro::Task<> task) -> QCoro::Task<> {
+            co_await std::move(task);
+            ended = true;
+        }(store->connect(QStringLiteral("erin")));
+        store.reset();
+        QTRY_VERIFY(ended);
+    }
+
     void corruptRowsAreSkipped() {
         SqlitePersistenceClient store(dir.path());
         testing::syncWait(store.connect(QStringLiteral("erin")));
