@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -111,6 +113,16 @@ bool DownloadCache::clear() {
     cancelAll();
     QDir folder(m_folder);
     return !folder.exists() || folder.removeRecursively();
+}
+
+QString previewablePath(const QString &downloadedFile, const QUrl &url) {
+    const QString copy = pathWithUrlExtension(downloadedFile, url);
+    if (copy.isEmpty())
+        return downloadedFile;
+    if (QFileInfo(copy).size() == QFileInfo(downloadedFile).size())
+        return copy;  // made by an earlier preview
+    QFile::remove(copy);
+    return QFile::copy(downloadedFile, copy) ? copy : QString();
 }
 
 DownloadCache &DownloadCache::current() {

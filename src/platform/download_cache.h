@@ -66,4 +66,9 @@ private:
     QHash<QUrl, QPointer<DownloadTransfer>> m_running;
 };
 
+// The file to hand to a preview engine, which goes by the name's extension: the downloaded
+// file itself when its name carries the extension of the address (or the address has
+// none), else a copy beside it that does. Empty when that copy cannot be made.
+QString previewablePath(const QString &downloadedFile, const QUrl &url);
+
 }  // namespace platform

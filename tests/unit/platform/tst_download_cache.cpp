@@ -255,6 +255,31 @@ private slots:
         QCOMPARE(QFileInfo(unnamed).fileName(), QStringLiteral("scan copy.png"));
     }
 
+    void aPreviewGetsACopyNamedWithTheAddressExtension_data() {
+        QTest::addColumn<QString>("urlPath");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("previewed");  // the file name handed to the preview
+        QTest::newRow("extensions differ") << "/a/report.docx" << "report.bin" << "report.docx";
+        QTest::newRow("title without extension") << "/a/report.docx" << "report" << "report.docx";
+        QTest::newRow("same extension") << "/a/report.pdf" << "Report.PDF" << "Report.PDF";
+        QTest::newRow("address without extension") << "/a/download" << "report.bin" << "report.bin";
+    }
+    void aPreviewGetsACopyNamedWithTheAddressExtension() {
+        QFETCH(QString, urlPath);
+        QFETCH(QString, title);
+        QFETCH(QString, previewed);
+        m_server->answer(urlPath, Answer{200, "contents"});
+        const QUrl url = m_server->url(urlPath + QStringLiteral("?sig=1"));
+        const QString downloaded = outcomeOf(m_cache->download(url, title));
+        const QString preview = platform::previewablePath(downloaded, url);
+        QCOMPARE(QFileInfo(preview).fileName(), previewed);
+        QCOMPARE(QFileInfo(preview).absolutePath(), QFileInfo(downloaded).absolutePath());
+        QCOMPARE(contentsOf(preview), QByteArray("contents"));
+        QCOMPARE(platform::previewablePath(downloaded, url), preview);  // a second look reuses it
+        QVERIFY(m_cache->clear());
+        QCOMPARE(filesUnder(folder()), QStringList());
+    }
+
     void clearingCancelsAndDeletesEverything() {
         m_server->answer(QStringLiteral("/done"), Answer{200, "done"});
         m_server->answer(QStringLiteral("/running"), Answer{200, bodyOf(4000), false, 2000});
