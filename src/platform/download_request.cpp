@@ -25,7 +25,7 @@ void DownloadRequest::cancel() {
         m_transfer = nullptr;
         transfer->leave(this);
     }
-    settle(Status::Cancelled, QStringLiteral("The download was cancelled."));
+    settle(Status::Cancelled, kCancelledText);
 }
 
 QCoro::Task<QString> DownloadRequest::result() {
@@ -33,7 +33,7 @@ QCoro::Task<QString> DownloadRequest::result() {
     while (self && self->m_status == Status::Running)
         co_await nextSignal(this, &DownloadRequest::statusChanged);
     if (!self)
-        throw DownloadError(QStringLiteral("The download was cancelled."), true);
+        throw DownloadError(kCancelledText, true);
     if (m_status != Status::Finished)
         throw DownloadError(m_errorText, m_status == Status::Cancelled);
     // A copy: this QCoro moves from a named value handed to co_return.

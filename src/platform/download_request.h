@@ -40,6 +40,7 @@ class DownloadRequest : public QObject {
 public:
     enum class Status { Running, Finished, Failed, Cancelled };
     Q_ENUM(Status)
+    static inline const QString kCancelledText = QStringLiteral("The download was cancelled.");
 
     ~DownloadRequest() override;
 

@@ -35,7 +35,7 @@ DownloadTransfer::DownloadTransfer(const QString &folder, const QString &fileNam
 
 DownloadTransfer::~DownloadTransfer() {
     if (!m_ended)
-        end(DownloadRequest::Status::Cancelled, QStringLiteral("The download was cancelled."));
+        end(DownloadRequest::Status::Cancelled, DownloadRequest::kCancelledText);
 }
 
 void DownloadTransfer::start(QNetworkAccessManager *network, const QUrl &url) {
@@ -70,7 +70,7 @@ void DownloadTransfer::leave(DownloadRequest *request) {
 }
 
 void DownloadTransfer::cancel() {
-    end(DownloadRequest::Status::Cancelled, QStringLiteral("The download was cancelled."));
+    end(DownloadRequest::Status::Cancelled, DownloadRequest::kCancelledText);
 }
 
 void DownloadTransfer::readBody() {

@@ -19,7 +19,7 @@ namespace {
 
 FileOpener *g_installed = nullptr;
 
-bool openFolderOf(const QFileInfo &file) {
+[[maybe_unused]] bool openFolderOf(const QFileInfo &file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
