@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvi.App
 import Korvi.Ui
@@ -43,6 +44,17 @@ Item {
         }
         function onSnackBarRequested(text, seconds, spinner) { snack.show(text, seconds, spinner) }
         function onSnackBarHidden() { snack.close() }
+        function onFileRequested(id, kind, title, nameFilters) {
+            // One file dialog at a time; a second request while it is open is cancelled.
+            if (filePicker.requestId !== 0) {
+                host.dialogs.answerFile(id, "")
+                return
+            }
+            filePicker.requestId = id
+            filePicker.title = title
+            filePicker.nameFilters = nameFilters
+            filePicker.open()
+        }
     }
 
     ConfirmationSheet {
@@ -85,6 +97,19 @@ Item {
             }
         }
         onClosed: host.finish(true)
+    }
+
+    FileDialog {
+        id: filePicker
+        property int requestId: 0
+        fileMode: FileDialog.OpenFile
+        function finish(file) {
+            const id = requestId
+            requestId = 0
+            host.dialogs.answerFile(id, file)
+        }
+        onAccepted: finish(selectedFile)
+        onRejected: finish("")
     }
 
     ProgressBox {

@@ -1,11 +1,16 @@
 #pragma once
 // Modal dialogs that state classes ask for: the confirmation and information sheets, the
-// progress box, snack bars and the alert pop-up. State classes await the answers; the
+// progress box, snack bars, the alert pop-up and the system's file-open dialog. State classes await the answers; the
 // window's DialogHost.qml shows each request and reports back. Tests answer instead.
 
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <type_traits>
 #include <QVariantMap>
 
 class Dialogs : public QObject {
@@ -16,6 +21,9 @@ class Dialogs : public QObject {
 public:
     enum class Kind { Confirmation, Information, Alert, ConfirmationDialog };
     Q_ENUM(Kind)
+    // What the file-open dialog offers.
+    enum class FileKind { Image, Video, AnyFile };
+    Q_ENUM(FileKind)
 
     struct Request {
         int id = 0;
@@ -47,8 +55,18 @@ public:
     virtual void showSnackBar(const QString &text, int seconds, bool spinner = false);
     virtual void hideSnackBar();
 
+    // The system's file-open dialog for one file of `kind`: the chosen file's local path
+    // (the file is not read), empty when the member cancelled.
+    virtual QCoro::Task<QString> pickFile(FileKind kind);
+    // The dialog's title and name filters for a kind.
+    static QString fileDialogTitle(FileKind kind);
+    static QStringList fileNameFilters(FileKind kind);
+
     // From the view: the member answered request `id`.
     Q_INVOKABLE void answer(int id, bool accepted);
+    // From the view: the member chose `file` for file request `id`; an empty address when
+    // the dialog was cancelled.
+    Q_INVOKABLE void answerFile(int id, const QUrl &file);
 
 signals:
     // For the view.
@@ -57,13 +75,20 @@ signals:
     void progressVisibleChanged();
     void snackBarRequested(const QString &text, int seconds, bool spinner);
     void snackBarHidden();
+    void fileRequested(int id, Dialogs::FileKind kind, const QString &title, const QStringList &nameFilters);
     // Internal: an answer arrived.
     void answered(int id, bool accepted);
+    void fileAnswered(int id, const QString &path);
 
 protected:
     QCoro::Task<bool> ask(Request request);
 
 private:
+    // Sends a request (`send`) and waits for the answer to `id` on `answeredSignal`.
+    template <typename Answer>
+    QCoro::Task<std::decay_t<Answer>> awaitAnswer(int id, void (Dialogs::*answeredSignal)(int, Answer),
+                                                  std::function<void()> send);
+
     int m_nextId = 1;
     bool m_progress = false;
 };

@@ -1,11 +1,11 @@
 #include "chatkit/controllers/attachment_from_file.h"
 
 #include "chatkit/core/ids.h"
+#include "file_name_rules.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QUrl>
 
 namespace chatkit {
@@ -50,10 +50,8 @@ FileAttachment attachmentFromFile(const QString &pathOrUrl, const QString &type,
     if (info.size() > maxBytes)
         return refuse(fileTooLargeText(maxBytes));
 
-    // By the name's extension alone: the file is not opened here (it may be large).
-    static const QMimeDatabase mimes;
-    const QMimeType mime = mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    const QString mimeType = mime.isDefault() ? QString() : mime.name().toLower();
+    // By the name alone: the file is not opened here (it may be large).
+    const QString mimeType = platform::mimeTypeForName(info.fileName(), path);
 
     auto file = std::make_shared<AttachmentFile>();
     file->path = info.absoluteFilePath();

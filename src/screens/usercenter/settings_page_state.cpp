@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "dialogs/dialogs.h"
+#include "download_cache.h"
 #include "error_reporter.h"
 #include "preferences.h"
 
@@ -109,6 +110,11 @@ QCoro::Task<> SettingsPageState::doClearCache() {
             co_await cache->connect(userId);
     } catch (const std::exception &e) {
         qCWarning(lcSettings) << "clearing the local cache failed:" << e.what();
+        cleared = false;
+    }
+    // Downloaded attachments go too.
+    if (!platform::DownloadCache::current().clear()) {
+        qCWarning(lcSettings) << "some downloaded files could not be deleted";
         cleared = false;
     }
     if (!self)

@@ -1,6 +1,6 @@
 #pragma once
 // The settings page: the notification switch, the message text size, the version, and
-// clearing the local chat cache.
+// clearing the local chat cache and the downloaded files.
 
 #include "screen_state.h"
 

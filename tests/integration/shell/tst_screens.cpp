@@ -16,10 +16,12 @@
 #include "chatkit/client/channel.h"
 #include "chatkit/client/client_context.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
+#include "download_cache.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,6 +151,15 @@ private slots:
         const auto stored = QCoro::waitFor(cache.channelState(cid, 25));
         QVERIFY(stored);
         QVERIFY(!stored->messages.isEmpty());
+        // A downloaded attachment goes with the cache.
+        platform::DownloadCache downloads(dir.filePath(QStringLiteral("downloads")));
+        platform::DownloadCache::setCurrent(&downloads);
+        const auto restoreDownloads = qScopeGuard([] { platform::DownloadCache::setCurrent(nullptr); });
+        QFile source(dir.filePath(QStringLiteral("sent.pdf")));
+        QVERIFY(source.open(QIODevice::WriteOnly) && source.write("pdf") == 3);
+        source.close();
+        const QUrl sent = QUrl::fromLocalFile(source.fileName());
+        QVERIFY(!QCoro::waitFor(downloads.download(sent)).isEmpty());
         SettingsPageState page;
         page.setScope(scope);
         QVERIFY(page.cacheAvailable());
@@ -157,6 +168,7 @@ private slots:
         QCoro::waitFor(page.doClearCache());
         QCOMPARE(m_f.frame->dialogs->asked.size(), 1);
         QVERIFY(QCoro::waitFor(cache.channelState(cid, 25)));  // declined: nothing deleted
+        QVERIFY(!downloads.cachedFile(sent).isEmpty());
         m_f.frame->dialogs->confirmAnswer = true;
         QCoro::waitFor(page.doClearCache());
         QCOMPARE(m_f.frame->dialogs->asked.value(1),
@@ -166,6 +178,7 @@ private slots:
         QVERIFY(cache.isConnected());
         QCOMPARE(cache.userId(), client->currentUserId());
         QVERIFY(!QCoro::waitFor(cache.channelState(cid, 25)));
+        QVERIFY(downloads.cachedFile(sent).isEmpty());
 
         // The database file is swapped for a folder of that name: it cannot be deleted.
         const QString path = cache.databasePath(client->currentUserId());

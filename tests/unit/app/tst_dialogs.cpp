@@ -3,9 +3,11 @@
 #include "dialogs/dialogs.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Dialogs::Kind)
+Q_DECLARE_METATYPE(Dialogs::FileKind)
 
 class DialogsTest : public QObject {
     Q_OBJECT
@@ -77,6 +79,60 @@ private slots:
         accept.clear();
         QVERIFY(titleHolder.isDetached() && textHolder.isDetached() && acceptHolder.isDetached());
         QCOMPARE(titleHolder, QStringLiteral("Ban memberBan member"));
+    }
+
+    void aPickedFileComesBackAsItsPath_data() {
+        QTest::addColumn<Dialogs::FileKind>("kind");
+        QTest::addColumn<QUrl>("chosen");  // empty: cancelled
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("offered");  // a pattern the dialog offers
+        QTest::addColumn<QString>("path");
+        QTest::newRow("photo") << Dialogs::FileKind::Image << QUrl(QStringLiteral("file:///home/m/Photo%201.JPG"))
+                               << "Upload a photo" << "*.JPG" << "/home/m/Photo 1.JPG";
+        QTest::newRow("video, cancelled") << Dialogs::FileKind::Video << QUrl() << "Upload a video" << "*.mp4" << "";
+        QTest::newRow("any file") << Dialogs::FileKind::AnyFile << QUrl(QStringLiteral("file:///tmp/notes"))
+                                  << "Upload a file" << "*" << "/tmp/notes";
+        QTest::newRow("not a local file") << Dialogs::FileKind::AnyFile << QUrl(QStringLiteral("https://x.test/a.pdf"))
+                                          << "Upload a file" << "*" << "";
+    }
+    void aPickedFileComesBackAsItsPath() {
+        QFETCH(Dialogs::FileKind, kind);
+        QFETCH(QUrl, chosen);
+        QFETCH(QString, title);
+        QFETCH(QString, offered);
+        QFETCH(QString, path);
+        Dialogs dialogs;
+        QString shownTitle;
+        QStringList shownFilters;
+        Dialogs::FileKind shownKind{};
+        // Answered from the event loop, as a window does.
+        connect(&dialogs, &Dialogs::fileRequested, this,
+                [&](int id, Dialogs::FileKind k, const QString &t, const QStringList &filters) {
+                    shownKind = k;
+                    shownTitle = t;
+                    shownFilters = filters;
+                    QMetaObject::invokeMethod(&dialogs, [&dialogs, id, chosen] { dialogs.answerFile(id, chosen); },
+                                              Qt::QueuedConnection);
+                });
+        QCOMPARE(QCoro::waitFor(dialogs.pickFile(kind)), path);
+        QCOMPARE(shownKind, kind);
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownFilters.size(), 1);
+        QVERIFY2(shownFilters.first().split(QRegularExpression(QStringLiteral("[ ()]"))).contains(offered),
+                 qPrintable(shownFilters.first()));
+    }
+
+    void anAnswerToAnotherFileRequestIsNotTaken() {
+        Dialogs dialogs;
+        QList<int> ids;
+        connect(&dialogs, &Dialogs::fileRequested, this, [&](int id) { ids << id; });
+        QCoro::Task<QString> pick = dialogs.pickFile(Dialogs::FileKind::AnyFile);
+        QCOMPARE(ids.size(), 1);
+        dialogs.answerFile(ids.first() + 1, QUrl::fromLocalFile(QStringLiteral("/tmp/other")));
+        QCoreApplication::processEvents();
+        QVERIFY(!pick.isReady());
+        dialogs.answerFile(ids.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/mine")));
+        QCOMPARE(QCoro::waitFor(pick), QStringLiteral("/tmp/mine"));
     }
 };
 
