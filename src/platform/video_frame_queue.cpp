@@ -10,8 +10,12 @@ VideoFrameQueue::VideoFrameQueue(VideoFrameDecoderFactory factory, int maxRunnin
     : QObject(parent), m_factory(std::move(factory)), m_maxRunning(std::max(1, maxRunning)) {}
 
 VideoFrameQueue::~VideoFrameQueue() {
-    for (const Running &running : std::as_const(m_running))
-        delete running.decoder;
+    for (const Running &running : std::as_const(m_running)) {
+        if (running.decoder) {
+            running.decoder->disconnect(this);
+            delete running.decoder;
+        }
+    }
 }
 
 quint64 VideoFrameQueue::enqueue(const QUrl &video, Done done) {
@@ -27,10 +31,7 @@ void VideoFrameQueue::cancel(quint64 ticket) {
         m_waiting.erase(waiting);
         return;
     }
-    if (m_running.contains(ticket)) {
-        release(ticket);
-        startWaiting();
-    }
+    release(ticket);
 }
 
 void VideoFrameQueue::startWaiting() {
@@ -41,10 +42,14 @@ void VideoFrameQueue::startWaiting() {
         m_running.insert(entry.ticket, {std::move(entry.done), decoder});
         const quint64 ticket = entry.ticket;
         connect(decoder, &VideoFrameDecoder::finished, this, [this, ticket](const QImage &frame, const QString &error) {
-            const Done done = m_running.value(ticket).done;
+            const Done done = std::exchange(m_running[ticket].done, {});
             release(ticket);
             if (done)
                 done(frame, error);
+        });
+        // Its place is free once it is gone, player and all.
+        connect(decoder, &QObject::destroyed, this, [this, ticket] {
+            m_running.remove(ticket);
             startWaiting();
         });
         decoder->start(entry.video);
@@ -52,10 +57,12 @@ void VideoFrameQueue::startWaiting() {
 }
 
 void VideoFrameQueue::release(quint64 ticket) {
-    VideoFrameDecoder *decoder = m_running.take(ticket).decoder;
-    if (!decoder)
+    const auto running = m_running.find(ticket);
+    if (running == m_running.end() || !running->decoder)
         return;
-    decoder->disconnect(this);
+    VideoFrameDecoder *decoder = std::exchange(running->decoder, nullptr);
+    running->done = {};
+    QObject::disconnect(decoder, &VideoFrameDecoder::finished, this, nullptr);
     // Possibly inside its own signal: it goes, with its player, once that returns.
     decoder->deleteLater();
 }

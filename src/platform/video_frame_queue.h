@@ -25,6 +25,7 @@ public:
     // Drops a waiting ticket, or stops its running decoder.
     void cancel(quint64 ticket);
 
+    // Decoders alive, answering or being released.
     int runningCount() const { return int(m_running.size()); }
     int waitingCount() const { return int(m_waiting.size()); }
 
@@ -36,7 +37,7 @@ private:
     };
     struct Running {
         Done done;
-        VideoFrameDecoder *decoder = nullptr;
+        VideoFrameDecoder *decoder = nullptr;  // null once released, until it is gone
     };
     void startWaiting();
     void release(quint64 ticket);
