@@ -22,6 +22,7 @@ struct CapturePiece {
     int screen = -1;  // index into the grabs
     QRect source;     // in that grab, device pixels
     QRect target;     // in the result, device pixels
+    friend bool operator==(const CapturePiece &, const CapturePiece &) = default;
 };
 
 struct CapturePlan {
