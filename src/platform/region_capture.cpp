@@ -51,9 +51,13 @@ std::optional<CapturedRegion> saveCapturedRegion(const QImage &image, const QStr
 
 std::unique_ptr<RegionCapture> makeRegionCapture() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform == QLatin1String("windows"))
+    // Under a Wayland session even an X11 client (XWayland) grabs only black: the portal.
+    const bool waylandSession = platform.startsWith(QLatin1String("wayland")) ||
+                                qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+                                qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (platform == QLatin1String("windows") || (platform == QLatin1String("xcb") && !waylandSession))
         return std::make_unique<OverlayRegionCapture>();
-    if (platform.startsWith(QLatin1String("wayland")))
+    if (waylandSession)
         return std::make_unique<PortalRegionCapture>();
     return std::make_unique<UnavailableRegionCapture>();
 }

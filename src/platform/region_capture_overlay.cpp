@@ -44,7 +44,8 @@ void CaptureSelection::cancel() {
 
 CaptureOverlayWindow::CaptureOverlayWindow(QScreen *screen, QImage frozen, CaptureSelection *selection)
     : m_frozen(std::move(frozen)), m_selection(selection) {
-    setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+    // Left to the window manager (no bypass), so that it gives the overlay the keyboard.
+    setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setScreen(screen);
     setGeometry(screen->geometry());
     setCursor(Qt::CrossCursor);

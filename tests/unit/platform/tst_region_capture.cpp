@@ -12,9 +12,11 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 
 using platform::CapturedRegion;
@@ -226,6 +228,11 @@ private slots:
         QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(250, 150));
         QTest::mouseMove(overlay, QPoint(100, 120));
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(150, 100));
+        // The overlay as the member sees it, kept for a person to look at.
+        const QImage seen = overlay->screen()->grabWindow(overlay->winId()).toImage();
+        QVERIFY(!seen.isNull());
+        QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
+        seen.save(QStringLiteral(KORVI_VIEW_IMAGES "/region-capture-overlay.png"));
         QTest::keyClick(overlay, Qt::Key(finishKey));
         QTRY_VERIFY(out.done);
         QTRY_VERIFY(!qobject_cast<platform::CaptureOverlayWindow *>(QGuiApplication::focusWindow()));

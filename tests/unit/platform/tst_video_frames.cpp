@@ -53,6 +53,13 @@ platform::VideoFrameDecoderFactory fakes(DecoderLog *log) {
     return [log] { return std::make_unique<FakeDecoder>(log); };
 }
 
+ImageCache::Options withFakes(const QTemporaryDir &dir, DecoderLog *log) {
+    ImageCache::Options options;
+    options.diskDirectory = dir.path();
+    options.videoDecoders = fakes(log);
+    return options;
+}
+
 QUrl video(int n) {
     return QUrl(QStringLiteral("https://cdn.example.com/v%1.mp4?sig=%2").arg(n).arg(n * 7));
 }
@@ -109,9 +116,7 @@ private slots:
     void framesAreKeptOnDisk() {
         QTemporaryDir dir;
         DecoderLog log;
-        ImageCache::Options options;
-        options.diskDirectory = dir.path();
-        options.videoDecoders = fakes(&log);
+        const ImageCache::Options options = withFakes(dir, &log);
         {
             ImageCache cache(options);
             // Two views of one video share its decoder.
@@ -135,9 +140,7 @@ private slots:
     void failureIsReportedAndNotKept() {
         QTemporaryDir dir;
         DecoderLog log;
-        ImageCache::Options options;
-        options.diskDirectory = dir.path();
-        options.videoDecoders = fakes(&log);
+        const ImageCache::Options options = withFakes(dir, &log);
         ImageCache cache(options);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             const auto load = cache.load(video(2), QSize(100, 100), ImageFit::Clip, ImageSource::VideoFrame);
@@ -151,9 +154,7 @@ private slots:
     void manyVideosQueueBehindTwoDecoders() {
         QTemporaryDir dir;
         DecoderLog log;
-        ImageCache::Options options;
-        options.diskDirectory = dir.path();
-        options.videoDecoders = fakes(&log);
+        const ImageCache::Options options = withFakes(dir, &log);
         ImageCache cache(options);
         std::vector<std::unique_ptr<ImageLoad>> loads;
         for (int i = 0; i < 6; ++i)
