@@ -1,12 +1,14 @@
 #pragma once
 // The views' way to the image cache: "image://korvi/<mode>/<address>", where mode is
-// clip, crop, scale or fill (how the picture meets the Image's sourceSize, which views set
-// to the shown size times the screen's device pixel ratio), or videoframe for a video's
-// first frame; the address is percent-encoded whole (encodeURIComponent in QML):
+// clip, crop, scale or fill (how the picture meets the Image's sourceSize), or videoframe
+// for a video's first frame; the address is percent-encoded whole (encodeURIComponent in
+// QML). sourceSize is the size shown, in logical pixels: Qt multiplies it by the window's
+// device pixel ratio before it asks the provider, so a view that multiplied it too would
+// decode four times the pixels on a 2x screen.
 //
 //     Image {
 //         source: "image://korvi/crop/" + encodeURIComponent(attachment.thumbUrl)
-//         sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+//         sourceSize: Qt.size(width, height)
 //         asynchronous: true
 //     }
 //

@@ -95,13 +95,17 @@ private slots:
     }
 
     void imageArrivesAtItsSourceSize() {
+        // Run at ratio 1 and, by a second test entry, at ratio 2.
+        const qreal ratio = qApp->devicePixelRatio();
+        const qint64 before = m_cache->memoryBytesUsed();
         const QString source = platform::imageProviderSource(m_http.url(QStringLiteral("/photo.jpg?sig=1")));
         const auto item = image(source, QSize(300, 300));
         QVERIFY(item);
         QTRY_COMPARE(status(item.get()), int(Ready));
-        // The decoded picture, fitted inside sourceSize.
+        // Fitted inside sourceSize, which Qt turned into device pixels on its own.
         QCOMPARE(item->implicitWidth(), 300.0);
         QCOMPARE(item->implicitHeight(), 200.0);
+        QCOMPARE(m_cache->memoryBytesUsed() - before, qint64(300 * ratio) * qint64(200 * ratio) * 4);
     }
 
     void qmlEncodedAddressWorks() {
