@@ -69,9 +69,16 @@ void CaptureOverlayWindow::paintEvent(QPaintEvent *) {
         painter.setPen(QPen(QColor(0x29, 0x79, 0xff), 2));
         painter.drawRect(selected.adjusted(0, 0, -1, -1));
     }
+    // The hint on a dark plate, legible over any screen.
+    const QString hint = QStringLiteral("Drag to select a region. Enter takes it, Esc cancels.");
+    QRect plate = painter.fontMetrics().boundingRect(hint).adjusted(-12, -6, 12, 6);
+    plate.moveTo(local.center().x() - plate.width() / 2, 16);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 180));
+    painter.drawRoundedRect(plate, 6, 6);
     painter.setPen(Qt::white);
-    painter.drawText(local.adjusted(0, 16, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                     QStringLiteral("Drag to select a region. Enter takes it, Esc cancels."));
+    painter.drawText(plate, Qt::AlignCenter, hint);
 }
 
 void CaptureOverlayWindow::mousePressEvent(QMouseEvent *event) {

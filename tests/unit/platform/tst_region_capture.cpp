@@ -228,11 +228,19 @@ private slots:
         QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(250, 150));
         QTest::mouseMove(overlay, QPoint(100, 120));
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(150, 100));
-        // The overlay as the member sees it, kept for a person to look at.
-        const QImage seen = overlay->screen()->grabWindow(overlay->winId()).toImage();
-        QVERIFY(!seen.isNull());
+        // The overlay draws the selection's frame (left edge at x 150, from y 100 to 150).
+        const auto grab = [overlay] { return overlay->screen()->grabWindow(overlay->winId()).toImage(); };
+        const auto framed = [&grab] {
+            const QImage seen = grab();
+            for (int x = 148; x <= 152; ++x)
+                if (seen.pixelColor(x, 125) == QColor(0x29, 0x79, 0xff) && seen.pixelColor(x, 90) != QColor(0x29, 0x79, 0xff))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(framed());
+        // As the member sees it, kept for a person to look at.
         QDir().mkpath(QStringLiteral(KORVI_VIEW_IMAGES));
-        seen.save(QStringLiteral(KORVI_VIEW_IMAGES "/region-capture-overlay.png"));
+        grab().save(QStringLiteral(KORVI_VIEW_IMAGES "/region-capture-overlay.png"));
         QTest::keyClick(overlay, Qt::Key(finishKey));
         QTRY_VERIFY(out.done);
         QTRY_VERIFY(!qobject_cast<platform::CaptureOverlayWindow *>(QGuiApplication::focusWindow()));
