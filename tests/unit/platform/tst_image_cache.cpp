@@ -156,6 +156,20 @@ private slots:
         }
     }
 
+    void refusesFilesAboveTheDownloadLimit() {
+        QTemporaryDir dir;
+        ImageCache::Options o = options(dir);
+        o.largestDownload = m_photo.size() - 1;
+        ImageCache cache(o);
+        const auto load = cache.load(m_http.url(QStringLiteral("/photo.jpg")), QSize(30, 20));
+        QVERIFY(wait(load.get()).isNull());
+        QCOMPARE(load->errorString(), QStringLiteral("The picture is too large."));
+        o.largestDownload = m_photo.size();
+        ImageCache roomy(o);
+        const auto fits = roomy.load(m_http.url(QStringLiteral("/photo.jpg")), QSize(30, 20));
+        QVERIFY(!wait(fits.get()).isNull());
+    }
+
     void refusesWhatIsNoPictureAddress_data() {
         QTest::addColumn<QUrl>("url");
         QTest::newRow("empty") << QUrl();
