@@ -255,39 +255,39 @@ void ImageCache::decodeVideoFrame(const std::shared_ptr<Job> &job) {
 }
 
 void ImageCache::decodeWanted(const std::shared_ptr<Job> &job, bool storeBytes) {
-    struct Spec {
+    struct Target {
         QString memoryKey;
         QSize size;
         ImageFit fit;
     };
-    QList<Spec> specs;
+    QList<Target> targets;
     for (const Want &want : std::as_const(job->wants)) {
         if (job->decoding.contains(want.memoryKey))
             continue;
         job->decoding.insert(want.memoryKey);
-        specs.append({want.memoryKey, want.size, want.fit});
+        targets.append({want.memoryKey, want.size, want.fit});
     }
-    if (specs.isEmpty())
+    if (targets.isEmpty())
         return;
     job->workerBusy = true;
     const QString path = job->local ? localPath(job->source) : QString();
-    m_workers.start([this, weak = std::weak_ptr<Job>(job), specs, path, bytes = job->bytes, storeBytes,
+    m_workers.start([this, weak = std::weak_ptr<Job>(job), targets, path, bytes = job->bytes, storeBytes,
                      disk = storeBytes ? m_disk : nullptr, key = job->key, abandoned = job->abandoned] {
         QList<Result> results;
         bool anyDecoded = false;
-        for (const Spec &spec : specs) {
+        for (const Target &target : targets) {
             if (abandoned->load())
                 return;
-            Result result{spec.memoryKey, {}, {}};
+            Result result{target.memoryKey, {}, {}};
             if (path.isEmpty()) {
                 QBuffer buffer;
                 buffer.setData(bytes);
                 buffer.open(QIODevice::ReadOnly);
-                result.image = decodeImage(&buffer, spec.size, spec.fit, &result.error);
+                result.image = decodeImage(&buffer, target.size, target.fit, &result.error);
             } else {
                 QFile file(path);
                 if (file.open(QIODevice::ReadOnly))
-                    result.image = decodeImage(&file, spec.size, spec.fit, &result.error);
+                    result.image = decodeImage(&file, target.size, target.fit, &result.error);
                 else
                     result.error = QStringLiteral("The file cannot be read.");
             }
