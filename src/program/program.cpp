@@ -4,6 +4,7 @@
 #include "error_reporter.h"
 #include "fallback_secure_store.h"
 #include "handle_update.h"
+#include "image_provider.h"
 #include "keychain_secure_store.h"
 #include "korvi_application.h"
 #include "l10n/app_localizations.h"
@@ -14,6 +15,7 @@
 #include "theme/app_theme.h"
 
 #include "chat/korvi_chat_client.h"
+#include "chatkit/client/image_url.h"
 #include "chatkit/offline/sqlite_persistence_client.h"
 #include "chatkit/qml/qml_types.h"
 #include "feed/korvi_feed_client.h"
@@ -50,6 +52,19 @@ void loadTimeZones() {
         qWarning("the time-zone database lacks America/New_York; US Eastern times are unavailable");
 }
 
+// The pictures of every view, through the CDN's resizing where the host offers it.
+std::unique_ptr<platform::ImageCache> makeImageCache(const AppConfig &config, const QString &directory) {
+    platform::ImageCache::Options options;
+    options.diskDirectory = directory;
+    options.sizedUrl = [hosts = config.resizableImageHosts](const QUrl &url, QSize size, platform::ImageFit fit) {
+        static constexpr chatkit::ImageResize kResize[] = {chatkit::ImageResize::Clip, chatkit::ImageResize::Crop,
+                                                           chatkit::ImageResize::Scale, chatkit::ImageResize::Fill};
+        return QUrl(chatkit::resizedImageUrl(url.toString(QUrl::FullyEncoded), size.width(), size.height(),
+                                             kResize[int(fit)], chatkit::ImageCrop::Center, hosts));
+    };
+    return std::make_unique<platform::ImageCache>(std::move(options));
+}
+
 }  // namespace
 
 struct Program::Parts {
@@ -65,6 +80,7 @@ struct Program::Parts {
     std::unique_ptr<AppTheme> theme;
     std::unique_ptr<chatkit::SqlitePersistenceClient> chatPersistence;
     std::unique_ptr<MyAppState> shell;
+    std::unique_ptr<platform::ImageCache> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -100,6 +116,10 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
 
     // The program-wide offline store of the chat kit; the login attaches it to its client.
     p.chatPersistence = std::make_unique<chatkit::SqlitePersistenceClient>(p.dataDir.filePath(QStringLiteral("chat-cache")));
+    p.images = makeImageCache(config, p.options.dataDirectory.isEmpty()
+                                          ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                                QStringLiteral("/images")
+                                          : p.dataDir.filePath(QStringLiteral("image-cache")));
 
     MyAppState::Services services;
     services.config = &config;
@@ -134,6 +154,7 @@ bool Program::start(QString *error) {
     Parts &p = *m_parts;
     p.engine = std::make_unique<QQmlApplicationEngine>();
     prepareQmlEngine(*p.engine);
+    p.engine->addImageProvider(platform::ImageProvider::kName, new platform::ImageProvider(p.images.get()));
     AppTheme::provide(*p.engine, p.theme.get());
     AppLocalizations::provide(*p.engine, p.texts.get());
     p.engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(p.shell.get())}});

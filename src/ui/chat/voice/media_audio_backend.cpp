@@ -73,7 +73,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> makeMediaAudioBackend() {
-    if (const QString problem = mediaEngineProblem(); !problem.isEmpty())
+    if (const QString problem = platform::mediaEngineProblem(platform::MediaUse::AudioPlayback); !problem.isEmpty())
         return std::make_unique<UnavailableAudioBackend>(problem);
     return std::make_unique<MediaAudioBackend>();
 }
