@@ -42,6 +42,8 @@ public:
     explicit ImageProvider(ImageCache *cache);
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+    // For other providers that draw on the cache's pictures.
+    ImageCache *cache() const { return m_cache; }
 
 private:
     QPointer<ImageCache> m_cache;

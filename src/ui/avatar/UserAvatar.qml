@@ -42,8 +42,8 @@ Item {
         id: picture
         anchors.fill: parent
         source: AvatarImages.pictureUrl(avatar.image.toString(), 0.5)
-        sourceSize: Qt.size(Math.ceil(avatar.size * Screen.devicePixelRatio),
-                            Math.ceil(avatar.size * Screen.devicePixelRatio))
+        // Logical size: Qt asks the provider for it times the screen scale.
+        sourceSize: Qt.size(avatar.size, avatar.size)
         visible: status === Image.Ready
     }
 

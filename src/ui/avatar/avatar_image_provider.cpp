@@ -2,25 +2,14 @@
 
 #include "avatar_painting.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QNetworkReply>
 #include <QThreadPool>
 #include <QUrl>
 
-#include <atomic>
-
 namespace {
 
-// Larger answers are not avatars; they are dropped unread.
-constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 constexpr int kDefaultPixels = 80;
-
-QByteArray decoded(QStringView text) {
-    return QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding);
-}
 
 // What one address asks for.
 struct AvatarRequest {
@@ -40,7 +29,7 @@ std::optional<AvatarRequest> parse(const QString &id) {
     if (!ok)
         return std::nullopt;
     AvatarRequest request;
-    const QByteArray payload = decoded(parts.at(2));
+    const QByteArray payload = QByteArray::fromBase64(parts.at(2).toLatin1(), QByteArray::Base64UrlEncoding);
     if (parts.first() == QLatin1String("picture")) {
         request.cornerRatio = number / 1000.0;
         request.members.append(avatar::GroupMember{});
@@ -62,44 +51,47 @@ std::optional<AvatarRequest> parse(const QString &id) {
     return request;
 }
 
-bool isLocal(const QUrl &url) {
-    return url.isLocalFile() || url.scheme() == QLatin1String("qrc");
-}
-
-QByteArray readLocal(const QUrl &url) {
-    QFile file(url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureBytes)
-        return {};
-    return file.readAll();
-}
-
+// One request of the engine. It lives on the cache's thread, where its loads are made,
+// finish and are dropped; the drawing runs on the thread pool. The engine keeps a
+// response until `finished`, also after `cancel`: every path ends in one `finished`.
 class AvatarResponse : public QQuickImageResponse {
 public:
-    AvatarResponse(AvatarRequest request, QSize requested) : m_request(std::move(request)), m_requested(requested) {
+    AvatarResponse(QPointer<platform::ImageCache> cache, std::optional<AvatarRequest> request, QSize requested)
+        : m_cache(std::move(cache)), m_request(std::move(request)), m_requested(requested) {
         if (!m_requested.isValid() || m_requested.isEmpty())
             m_requested = QSize(kDefaultPixels, kDefaultPixels);
-        m_bytes.resize(m_request.pictures.size());
     }
 
-    // The engine keeps a response until `finished`, also after `cancel`: every path below
-    // ends in exactly one `finished`.
-    void start(QNetworkAccessManager *network) {
-        QList<int> remote;
-        for (int i = 0; i < m_request.pictures.size(); ++i) {
-            const QUrl &url = m_request.pictures.at(i);
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                remote.append(i);
-        }
-        m_pending = int(remote.size());
-        if (remote.isEmpty() || !network) {
-            // Never from here: the engine listens for `finished` only once this returns.
-            QThreadPool::globalInstance()->start([this] { draw(); });
+    void start() {
+        if (m_done)
+            return;
+        if (!m_request) {
+            m_error = QStringLiteral("Not an avatar address.");
+            end();
             return;
         }
-        QMetaObject::invokeMethod(network, [this, network, remote] {
-            for (const int index : remote)
-                fetch(network, index);
-        });
+        const int shown = std::min<int>(4, m_request->members.size());
+        for (int i = 0; i < shown; ++i) {
+            const QUrl &url = m_request->pictures.at(i);
+            if (url.isEmpty() || url.isRelative() || !m_cache)
+                continue;
+            const QSize size = m_request->group ? avatar::groupPiece(i, shown, pixels()).size() : m_requested;
+            std::unique_ptr<platform::ImageLoad> load = m_cache->load(url, size, platform::ImageFit::Crop);
+            connect(load.get(), &platform::ImageLoad::finished, this, [this, i, loadPtr = load.get()] {
+                m_request->members[i].picture = loadPtr->image();
+                if (!m_request->group && loadPtr->image().isNull())
+                    m_error = QStringLiteral("The picture could not be loaded.");
+                if (--m_pending == 0)
+                    draw();
+            });
+            m_loads.push_back(std::move(load));
+        }
+        m_pending = int(m_loads.size());
+        if (m_loads.empty()) {
+            if (!m_request->group)
+                m_error = QStringLiteral("The picture could not be loaded.");
+            draw();
+        }
     }
 
     QQuickTextureFactory *textureFactory() const override {
@@ -108,111 +100,70 @@ public:
     QString errorString() const override { return m_error; }
 
     void cancel() override {
-        m_cancelled = true;
-        QMutexLocker lock(&m_mutex);
-        for (const QPointer<QNetworkReply> &reply : std::as_const(m_replies))
-            if (reply)
-                QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_done || m_drawing)
+                return;
+            m_loads.clear();  // stops the cache's work for them
+            end();
+        });
     }
 
 private:
-    // On the network manager's thread.
-    void fetch(QNetworkAccessManager *network, int index) {
-        if (m_cancelled) {
-            arrived(index, {});
+    int pixels() const { return std::max(m_requested.width(), m_requested.height()); }
+
+    void draw() {
+        if (!m_error.isEmpty()) {
+            end();
             return;
         }
-        QNetworkRequest request(m_request.pictures.at(index));
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-        QNetworkReply *reply = network->get(request);
-        {
-            QMutexLocker lock(&m_mutex);
-            m_replies.append(reply);
-        }
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-            if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-                reply->abort();
-        });
-        // `destroyed` too: a manager torn down with the engine deletes its replies unfinished.
-        auto delivered = std::make_shared<bool>(false);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, index, delivered] {
-            *delivered = true;
-            reply->deleteLater();
-            arrived(index, reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
-        });
-        QObject::connect(reply, &QObject::destroyed, [this, index, delivered] {
-            if (!*delivered)
-                arrived(index, {});
+        m_drawing = true;
+        QThreadPool::globalInstance()->start([this] {
+            if (m_request->group) {
+                const int shown = std::min<int>(4, m_request->members.size());
+                for (int i = 0; i < shown; ++i)
+                    m_request->members[i].picture =
+                        avatar::fillTo(m_request->members[i].picture, avatar::groupPiece(i, shown, pixels()).size());
+                m_image = avatar::paintGroup(m_request->members, pixels(), m_request->logicalSize);
+            } else {
+                m_image = avatar::roundCorners(avatar::fillTo(m_request->members.first().picture, m_requested),
+                                               m_request->cornerRatio);
+            }
+            emit finished();
         });
     }
 
-    void arrived(int index, QByteArray bytes) {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_bytes[index] = std::move(bytes);
-        }
-        if (--m_pending == 0)
-            QThreadPool::globalInstance()->start([this] { draw(); });
-    }
-
-    // On the thread pool.
-    void draw() {
-        if (!m_cancelled) {
-            for (int i = 0; i < m_request.pictures.size(); ++i)
-                if (isLocal(m_request.pictures.at(i)))
-                    m_bytes[i] = readLocal(m_request.pictures.at(i));
-            if (m_request.group)
-                drawGroup();
-            else
-                drawPicture();
-        }
+    void end() {
+        m_done = true;
         emit finished();
     }
 
-    void drawPicture() {
-        const QImage picture = avatar::decodeToFill(m_bytes.value(0), m_requested);
-        if (picture.isNull())
-            m_error = QStringLiteral("The picture could not be loaded.");
-        else
-            m_image = avatar::roundCorners(picture, m_request.cornerRatio);
-    }
-
-    void drawGroup() {
-        const int pixels = std::max(m_requested.width(), m_requested.height());
-        const int shown = std::min<int>(4, m_request.members.size());
-        for (int i = 0; i < shown; ++i)
-            if (!m_bytes.at(i).isEmpty())
-                m_request.members[i].picture =
-                    avatar::decodeToFill(m_bytes.at(i), avatar::groupPiece(i, shown, pixels).size());
-        m_image = avatar::paintGroup(m_request.members, pixels, m_request.logicalSize);
-    }
-
-    AvatarRequest m_request;
+    QPointer<platform::ImageCache> m_cache;
+    std::optional<AvatarRequest> m_request;
     QSize m_requested;
-    QMutex m_mutex;
-    QList<QByteArray> m_bytes;
-    QList<QPointer<QNetworkReply>> m_replies;
-    std::atomic<int> m_pending{0};
-    std::atomic<bool> m_cancelled{false};
+    std::vector<std::unique_ptr<platform::ImageLoad>> m_loads;
+    int m_pending = 0;
     QImage m_image;
     QString m_error;
-};
-
-// Answers an address it cannot read with an error at once.
-class FailedResponse : public QQuickImageResponse {
-public:
-    FailedResponse() { QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection); }
-    QQuickTextureFactory *textureFactory() const override { return nullptr; }
-    QString errorString() const override { return QStringLiteral("Not an avatar address."); }
+    bool m_done = false;
+    bool m_drawing = false;
 };
 
 }  // namespace
 
+AvatarImageProvider::AvatarImageProvider(platform::ImageCache *cache) {
+    if (!cache) {
+        m_ownCache = std::make_unique<platform::ImageCache>(platform::ImageCache::Options{});
+        cache = m_ownCache.get();
+    }
+    m_cache = cache;
+}
+
+AvatarImageProvider::~AvatarImageProvider() = default;
+
 QQuickImageResponse *AvatarImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
-    std::optional<AvatarRequest> request = parse(id);
-    if (!request)
-        return new FailedResponse;
-    auto *response = new AvatarResponse(std::move(*request), requestedSize);
-    response->start(m_network.data());
+    auto *response = new AvatarResponse(m_cache, parse(id), requestedSize);
+    if (m_cache)
+        response->moveToThread(m_cache->thread());
+    QMetaObject::invokeMethod(response, &AvatarResponse::start, Qt::QueuedConnection);
     return response;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Serves "image://korvi-avatar/…" addresses made by AvatarImages: fetches the pictures
-// (through the engine's network access manager), then decodes and draws them on the
-// thread pool at the size the view asks for.
+// Serves "image://korvi-avatar/…" addresses made by AvatarImages: the pictures come from
+// the program's image cache (fetched once, kept on disk, decoded at the piece's size),
+// then are cut and drawn on the thread pool.
 
-#include <QNetworkAccessManager>
+#include "image_cache.h"
+
 #include <QPointer>
 #include <QQuickAsyncImageProvider>
 
@@ -11,10 +12,13 @@ class AvatarImageProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr const char *kId = "korvi-avatar";
 
-    explicit AvatarImageProvider(QNetworkAccessManager *network) : m_network(network) {}
+    // `cache` null: one of its own, in memory only (engines without the program's cache).
+    explicit AvatarImageProvider(platform::ImageCache *cache);
+    ~AvatarImageProvider() override;
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
 private:
-    QPointer<QNetworkAccessManager> m_network;
+    std::unique_ptr<platform::ImageCache> m_ownCache;
+    QPointer<platform::ImageCache> m_cache;
 };

@@ -2,6 +2,7 @@
 
 #include "avatar_image_provider.h"
 #include "avatar_painting.h"
+#include "image_provider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,9 +20,12 @@ QString providerUrl(const QString &path) {
 }  // namespace
 
 AvatarImages *AvatarImages::create(QQmlEngine *qmlEngine, QJSEngine *) {
-    if (!qmlEngine->imageProvider(QLatin1String(AvatarImageProvider::kId)))
+    if (!qmlEngine->imageProvider(QLatin1String(AvatarImageProvider::kId))) {
+        // The program's image cache when its engine has one.
+        auto *images = dynamic_cast<platform::ImageProvider *>(qmlEngine->imageProvider(platform::ImageProvider::kName));
         qmlEngine->addImageProvider(QLatin1String(AvatarImageProvider::kId),
-                                    new AvatarImageProvider(qmlEngine->networkAccessManager()));
+                                    new AvatarImageProvider(images ? images->cache() : nullptr));
+    }
     return new AvatarImages;
 }
 

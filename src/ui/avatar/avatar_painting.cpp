@@ -1,8 +1,6 @@
 #include "avatar_painting.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -34,32 +32,12 @@ QString initials(const QString &text) {
     return (words.first().left(1) + words.last().left(1)).toUpper();
 }
 
-QImage decodeToFill(const QByteArray &bytes, QSize size) {
-    if (size.isEmpty())
+QImage fillTo(const QImage &picture, QSize size) {
+    if (picture.isNull() || size.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QSize source = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        source.transpose();
-    if (source.isValid() && !source.isEmpty()) {
-        const double scale = std::max(double(size.width()) / source.width(), double(size.height()) / source.height());
-        if (scale < 1) {
-            QSize scaled(std::max(size.width(), int(std::ceil(source.width() * scale))),
-                         std::max(size.height(), int(std::ceil(source.height() * scale))));
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                scaled.transpose();
-            reader.setScaledSize(scaled);
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != size)
-        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage image = picture.size() == size
+                       ? picture
+                       : picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect centre((image.width() - size.width()) / 2, (image.height() - size.height()) / 2, size.width(),
                        size.height());
     return image.copy(centre).convertToFormat(QImage::Format_ARGB32_Premultiplied);

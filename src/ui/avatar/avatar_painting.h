@@ -18,9 +18,9 @@ QColor colourFor(const QString &key);
 // Up to two letters: the first and last word's first letters, or a single word's first two.
 QString initials(const QString &text);
 
-// Decodes `bytes` scaled to cover `size` and cut to it around the centre; only the pixels
-// needed are decoded. Null when the bytes are not an image.
-QImage decodeToFill(const QByteArray &bytes, QSize size);
+// `picture` scaled to cover `size` and cut to it around the centre (the cache never
+// enlarges a small picture; an avatar fills its place).
+QImage fillTo(const QImage &picture, QSize size);
 
 // `picture` (already `size`) with its corners cut at `cornerRatio` of the shorter side:
 // 0.5 a circle, 0 unchanged.

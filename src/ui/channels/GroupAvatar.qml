@@ -26,7 +26,7 @@ Item {
         id: tile
         anchors.fill: parent
         source: root.members && root.members.length > 0 ? AvatarImages.groupUrl(root.members, root.size) : ""
-        sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio),
-                            Math.ceil(root.size * Screen.devicePixelRatio))
+        // Logical size: Qt asks the provider for it times the screen scale.
+        sourceSize: Qt.size(root.size, root.size)
     }
 }

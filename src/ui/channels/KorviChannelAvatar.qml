@@ -61,8 +61,8 @@ Item {
                 anchors.fill: parent
                 source: root.avatar && root.avatar.picture
                         ? AvatarImages.pictureUrl(root.avatar.picture.toString(), root.radius / Math.max(1, root.size)) : ""
-                sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio),
-                                    Math.ceil(root.size * Screen.devicePixelRatio))
+                // Logical size: Qt asks the provider for it times the screen scale.
+                sourceSize: Qt.size(root.size, root.size)
             }
         }
     }

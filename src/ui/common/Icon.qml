@@ -14,6 +14,7 @@ Item {
     Image {
         anchors.fill: parent
         source: IconImages.url(root.name, root.color)
-        sourceSize: Qt.size(Math.ceil(root.size * Screen.devicePixelRatio), Math.ceil(root.size * Screen.devicePixelRatio))
+        // Logical size: Qt asks the provider for it times the screen scale.
+        sourceSize: Qt.size(root.size, root.size)
     }
 }

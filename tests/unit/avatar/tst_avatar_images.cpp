@@ -82,16 +82,17 @@ private slots:
         QCOMPARE(avatar::initials(text), expected);
     }
 
-    void decodingFillsAndCentres() {
-        // A wide picture keeps its middle band; a tall one is cut the same way.
-        const QImage wide = avatar::decodeToFill(encode(bands(3000, 1000), "PNG"), QSize(40, 40));
+    void fillingCoversAndCentres() {
+        // A wide picture keeps its middle band; a small one is enlarged to fill its place.
+        const QImage wide = avatar::fillTo(bands(300, 100), QSize(40, 40));
         QCOMPARE(wide.size(), QSize(40, 40));
         QCOMPARE(wide.pixelColor(2, 20), QColor(Qt::green));
         QCOMPARE(wide.pixelColor(37, 20), QColor(Qt::green));
-        const QImage exact = avatar::decodeToFill(encode(bands(90, 30), "PNG"), QSize(90, 30));
-        QCOMPARE(exact.pixelColor(5, 5), QColor(Qt::red));
-        QVERIFY(avatar::decodeToFill("not a picture", QSize(40, 40)).isNull());
-        QVERIFY(avatar::decodeToFill(encode(bands(30, 30), "PNG"), QSize()).isNull());
+        const QImage small = avatar::fillTo(bands(9, 3), QSize(90, 30));
+        QCOMPARE(small.size(), QSize(90, 30));
+        QCOMPARE(small.pixelColor(5, 15), QColor(Qt::red));
+        QVERIFY(avatar::fillTo(QImage(), QSize(40, 40)).isNull());
+        QVERIFY(avatar::fillTo(bands(30, 30), QSize()).isNull());
     }
 
     void roundCornersCutsOutsideTheShape() {
