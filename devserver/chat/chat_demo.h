@@ -11,8 +11,13 @@ namespace dev::chat {
 void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts);
 
 // Small generated files for the demo attachments.
-QByteArray drawDemoPicture(const QString &title, int variant, QSize size);
+QByteArray drawDemoPicture(const QString &title, int variant, QSize size);  // PNG
+QByteArray drawDemoPhoto(const QString &title, int variant, QSize size);    // JPEG
 QByteArray demoToneWav(double seconds, int frequency);
+// A 256 × 144 Motion-JPEG AVI of `seconds` at 8 frames per second.
+QByteArray demoVideo(const QString &title, int variant, int seconds);
+// An A5 PDF with `title` on each page and one page per entry of `pages`.
+QByteArray demoPdf(const QString &title, const QStringList &pages);
 // The help assistant's picture, served at kHelpAssistantPicturePath.
 QByteArray drawHelpAssistantPicture();
 inline constexpr char kHelpAssistantPicturePath[] = "/demo/help_assistant.png";

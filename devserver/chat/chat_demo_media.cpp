@@ -1,28 +1,44 @@
-// Generated media for the demo: pictures drawn with QPainter and a short tone as WAV.
+// Generated media for the demo: pictures drawn with QPainter, a short tone as WAV, short
+// Motion-JPEG videos and PDF documents.
 
 #include "chat_demo.h"
+#include "mjpeg_avi.h"
 #include "util.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QtEndian>
 
 #include <cmath>
 
 namespace dev::chat {
 
-QByteArray drawDemoPicture(const QString &title, int variant, QSize size) {
+namespace {
+
+// Top and bottom colours of a demo picture's sky.
+const QColor *demoColors(int variant) {
     static const QColor palette[][2] = {{0x1e88e5, 0x8e24aa}, {0x00897b, 0xc0ca33}, {0xf4511e, 0xfdd835},
                                         {0x3949ab, 0x00acc1}, {0x6d4c41, 0xffb300}, {0x43a047, 0x1e88e5}};
-    const auto &colors = palette[variant % 6];
+    return palette[std::abs(variant) % 6];
+}
+
+void paintSky(QPainter &painter, const QRect &rect, int variant) {
+    const QColor *colors = demoColors(variant);
+    QLinearGradient sky(0, 0, 0, rect.height());
+    sky.setColorAt(0, colors[0]);
+    sky.setColorAt(1, colors[1]);
+    painter.fillRect(rect, sky);
+}
+
+QImage paintDemoPicture(const QString &title, int variant, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, size.height());
-    sky.setColorAt(0, colors[0]);
-    sky.setColorAt(1, colors[1]);
-    painter.fillRect(image.rect(), sky);
+    paintSky(painter, image.rect(), variant);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 170));
     painter.drawEllipse(QPointF(size.width() * (0.2 + 0.1 * (variant % 5)), size.height() * 0.25), size.height() * 0.1,
@@ -46,7 +62,17 @@ QByteArray drawDemoPicture(const QString &title, int variant, QSize size) {
     painter.setFont(font);
     painter.drawText(image.rect().adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignBottom, title);
     painter.end();
-    return pngBytes(image);
+    return image;
+}
+
+}  // namespace
+
+QByteArray drawDemoPicture(const QString &title, int variant, QSize size) {
+    return pngBytes(paintDemoPicture(title, variant, size));
+}
+
+QByteArray drawDemoPhoto(const QString &title, int variant, QSize size) {
+    return jpegBytes(paintDemoPicture(title, variant, size));
 }
 
 QByteArray drawHelpAssistantPicture() {
@@ -102,6 +128,66 @@ QByteArray demoToneWav(double seconds, int frequency) {
     u32(quint32(data.size()));
     wav += data;
     return wav;
+}
+
+QByteArray demoVideo(const QString &title, int variant, int seconds) {
+    const QSize size(256, 144);
+    const int framesPerSecond = 8;
+    const int count = seconds * framesPerSecond;
+    QList<QByteArray> frames;
+    frames.reserve(count);
+    QFont font;
+    font.setPixelSize(15);
+    font.setBold(true);
+    for (int i = 0; i < count; ++i) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSky(painter, image.rect(), variant);
+        // A ball crossing the picture, so that playing and seeking show.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 200));
+        const double x = 20 + (size.width() - 40) * double(i) / std::max(1, count - 1);
+        painter.drawEllipse(QPointF(x, size.height() * 0.45), 12, 12);
+        painter.setPen(Qt::white);
+        painter.setFont(font);
+        painter.drawText(image.rect().adjusted(10, 8, -10, -8), Qt::AlignLeft | Qt::AlignBottom, title);
+        painter.drawText(image.rect().adjusted(10, 8, -10, -8), Qt::AlignRight | Qt::AlignTop,
+                         QStringLiteral("0:%1").arg(i / framesPerSecond, 2, 10, QLatin1Char('0')));
+        painter.end();
+        frames << jpegBytes(image, 70);
+    }
+    return mjpegAvi(frames, size, framesPerSecond);
+}
+
+QByteArray demoPdf(const QString &title, const QStringList &pages) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A5));
+    pdf.setResolution(72);
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("korvi-devserver"));
+    QPainter painter(&pdf);
+    const QRect page(36, 36, pdf.width() - 72, pdf.height() - 72);
+    QFont heading;
+    heading.setPixelSize(20);
+    heading.setBold(true);
+    QFont body;
+    body.setPixelSize(12);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        painter.setFont(heading);
+        painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, title);
+        painter.setFont(body);
+        painter.drawText(page.adjusted(0, 40, 0, -24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, pages[i]);
+        painter.drawText(page, Qt::AlignHCenter | Qt::AlignBottom,
+                         QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size()));
+    }
+    painter.end();
+    return out;
 }
 
 }  // namespace dev::chat

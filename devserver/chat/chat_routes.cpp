@@ -23,8 +23,15 @@
 //   POST   /_test/chat/rest_failures  {"count", "status"?: 500, "path_prefix"?}
 //       The next `count` chat REST calls (whose path starts with the prefix, when given)
 //       fail with that 5xx status in the service's error shape (code -1).
+//   POST   /_test/chat/cdn_faults  {"kind", "file"?, "count"?: 1, "status"?: 500,
+//                                    "piece_bytes"?: 16384, "pause_ms"?: 100, "after_bytes"?}
+//       The next `count` GETs of CDN files (of those whose path holds "file", a file id or
+//       name, when given) answer with a fault of that kind: "status" the 5xx status;
+//       "slow" the body in pieces of piece_bytes, pause_ms apart; "chunked" chunked
+//       transfer coding without a Content-Length; "cut" the connection closed after
+//       after_bytes of the body (default half of it). HEAD requests are never faulted.
 //   DELETE /_test/chat/faults
-//       Clears pending frame and REST faults.
+//       Clears pending frame, REST and CDN faults.
 //   POST   /_test/chat/seed_messages  {"cid", "count"?: 100, "user_ids"?}
 //       Writes a channel's history in one transaction (see seedMessages): {"ids"}.
 //   POST   /_test/chat/seed_channels  {"user_id", "other_ids", "count"?: 100, "prefix"?, "public"?}
@@ -129,9 +136,16 @@ void addTestRoutes(Api &api) {
             return Json{{"ok", true}};
         }, request);
     });
+    server.route("POST", QStringLiteral("/_test/chat/cdn_faults"), [&service](const HttpRequest &request) {
+        return testJson([&service](const Json &body) {
+            service.cdn().addFault(Cdn::faultFromJson(body));
+            return Json{{"ok", true}};
+        }, request);
+    });
     server.route("DELETE", QStringLiteral("/_test/chat/faults"), [&service, faults](const HttpRequest &) {
         *faults = RestFaults{};
         service.connections().clearFaults();
+        service.cdn().clearFaults();
         return HttpResponse::json(200, {{"ok", true}});
     });
     server.route("POST", QStringLiteral("/_test/chat/seed_messages"), [&service](const HttpRequest &request) {

@@ -4,6 +4,7 @@
 // Every operation checks the caller's capabilities, writes the records and sends the
 // service's events; the routes call these and nothing below them.
 
+#include "chat_cdn.h"
 #include "chat_channels.h"
 #include "chat_connections.h"
 #include "chat_files.h"
@@ -28,6 +29,7 @@ public:
     MessageOps &messages() { return m_messages; }
     ModerationOps &moderation() { return m_moderation; }
     FileOps &files() { return m_files; }
+    Cdn &cdn() { return m_cdn; }
     ConnectionOps &connections() { return m_connections; }
     SearchOps &search() { return m_search; }
     // Only for the demo data and the test seeders.
@@ -41,6 +43,7 @@ private:
     ChannelOps m_channels;
     ModerationOps m_moderation;
     FileOps m_files;
+    Cdn m_cdn{m_files};
     ConnectionOps m_connections;
     SearchOps m_search;
     SeedWriter m_seedWriter;

@@ -13,8 +13,10 @@ struct DevConfig {
     // Secret that signs chat and feed tokens. When empty, a random one is made on first
     // start and kept in the data store, so tokens stay valid across restarts.
     QString apiSecret;
-    qint64 maxBodyBytes = 32LL * 1024 * 1024;
-    qint64 maxUploadBytes = 20LL * 1024 * 1024;
+    // The largest uploaded file, as large as the client lets a member pick (100 MiB).
+    qint64 maxUploadBytes = 100LL * 1024 * 1024;
+    // The largest request body: a file at the upload limit plus its multipart framing.
+    qint64 maxBodyBytes = maxUploadBytes + 4LL * 1024 * 1024;
     QString helpAssistantId = QStringLiteral("10000747");
     QString helpAssistantName = QStringLiteral("Tarnel小助手");
 

@@ -39,11 +39,23 @@ struct HttpRequest {
     QByteArray contentType() const { return header("content-type"); }
 };
 
+// How a body goes out when not at once, to play a poor network (test faults): in pieces
+// of `pieceBytes` with `pauseMs` between them, with chunked transfer coding instead of a
+// length, or with the connection closed after `cutAfterBytes` of the body.
+struct Delivery {
+    qint64 pieceBytes = 0;  // 0: the whole body as one piece
+    int pauseMs = 0;
+    bool chunked = false;
+    qint64 cutAfterBytes = -1;  // -1: never cut
+    bool plain() const { return pieceBytes <= 0 && !chunked && cutAfterBytes < 0; }
+};
+
 struct HttpResponse {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    Delivery delivery;
 
     static HttpResponse json(int status, const Json &body);
     static HttpResponse bytes(int status, QByteArray body, QByteArray contentType);

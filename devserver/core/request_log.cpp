@@ -18,9 +18,12 @@ Json describe(const HttpRequest &request) {
         const std::string key = QUrl::fromPercentEncoding(item.first.toUtf8()).toStdString();
         entry["query"][key] = request.queryValue(item.first).toStdString();
     }
-    const auto body = Json::parse(request.body.toStdString(), nullptr, false);
-    if (!body.is_discarded())
-        entry["body"] = body;
+    // Uploads are not JSON and may be large: they are not copied for a parse that fails.
+    if (!request.contentType().startsWith("multipart/")) {
+        const auto body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_discarded())
+            entry["body"] = body;
+    }
     return entry;
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "paced_writer.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -93,16 +95,22 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     HttpRequest req = toRequest(request);
     QPointer<QTcpSocket> guard(socket);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    Reply reply = [responder, guard](HttpResponse response) {
+    // HEAD is answered by the GET route, with the headers of its answer and no body.
+    const bool headOnly = req.method == "HEAD";
+    Reply reply = [responder, guard, headOnly](HttpResponse response) {
         if (!guard)
             return;
+        if (!headOnly && !response.delivery.plain()) {
+            writePaced(guard, std::move(response));
+            return;
+        }
         const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);
         responder->writeStatusLine(status);
         responder->writeHeader("Content-Type", response.contentType);
         responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
         for (const auto &[name, value] : response.headers)
             responder->writeHeader(name, value);
-        responder->writeBody(response.body);
+        responder->writeBody(headOnly ? QByteArray() : response.body);
     };
 
     if (req.body.size() > m_maxBodyBytes) {
@@ -121,7 +129,7 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         if (!match.hasMatch())
             continue;
         pathKnown = true;
-        if (route.method != req.method)
+        if (route.method != req.method && !(headOnly && route.method == "GET"))
             continue;
         req.captures = match.capturedTexts().mid(1);
         try {

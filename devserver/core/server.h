@@ -33,6 +33,7 @@ public:
     QString baseUrl() const;
 
     // pattern is a regular expression over the whole path; its groups become captures.
+    // A GET route also answers HEAD, with the same headers and no body.
     void route(const QByteArray &method, const QString &pattern, Handler handler);
     void routeAsync(const QByteArray &method, const QString &pattern, AsyncHandler handler);
     void webSocket(const QString &path, WebSocketHandler handler);

@@ -19,5 +19,7 @@ QString newUuid();
 QString randomToken(int bytes = 32);
 // The image as a PNG file, for generated demo pictures.
 QByteArray pngBytes(const QImage &image);
+// The image as a JPEG file, for generated photos and video frames.
+QByteArray jpegBytes(const QImage &image, int quality = 85);
 
 }  // namespace dev

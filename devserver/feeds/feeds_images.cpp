@@ -4,9 +4,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QUrl>
@@ -24,38 +22,6 @@ QString safeName(const QString &fileName) {
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     name = name.right(100);
     return name.isEmpty() || name.startsWith(QLatin1Char('.')) ? QStringLiteral("image") + name : name;
-}
-
-// The stored image transformed as the processing parameters ask, or the bytes unchanged.
-QByteArray transformed(const QByteArray &bytes, const QUrlQuery &query, QByteArray &contentType) {
-    const int w = query.queryItemValue(QStringLiteral("w")).toInt();
-    const int h = query.queryItemValue(QStringLiteral("h")).toInt();
-    if (w <= 0 || h <= 0)
-        return bytes;
-    QImage image;
-    if (!image.loadFromData(bytes))
-        return bytes;
-    const QString resize = query.queryItemValue(QStringLiteral("resize"));
-    const QString crop = query.queryItemValue(QStringLiteral("crop"));
-    if (resize == QLatin1String("scale")) {
-        image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (resize == QLatin1String("crop")) {
-        image = image.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        int x = (image.width() - w) / 2, y = (image.height() - h) / 2;
-        if (crop == QLatin1String("left")) x = 0;
-        if (crop == QLatin1String("right")) x = image.width() - w;
-        if (crop == QLatin1String("top")) y = 0;
-        if (crop == QLatin1String("bottom")) y = image.height() - h;
-        image = image.copy(x, y, w, h);
-    } else {
-        image = image.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    contentType = "image/png";
-    return out;
 }
 
 }  // namespace
@@ -166,7 +132,13 @@ HttpResponse Images::serve(const HttpRequest &request) {
     if (!q.next())
         return HttpResponse::text(404, "Not found");
     QByteArray contentType = q.value(1).toString().toLatin1();
-    QByteArray body = transformed(q.value(0).toByteArray(), request.query, contentType);
+    QByteArray body = q.value(0).toByteArray();
+    try {
+        if (const auto resize = readResizeQuery(request.query))
+            body = m_resizer.resized(m.captured(1), body, *resize, &contentType).value_or(body);
+    } catch (const std::invalid_argument &e) {
+        return HttpResponse::text(400, e.what());
+    }
     HttpResponse response = HttpResponse::bytes(200, std::move(body), contentType);
     response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("private, max-age=3600")));
     return response;

@@ -3,6 +3,7 @@
 // a read renews, resized variants, deletion, and the CDN path that serves the bytes.
 
 #include "feeds_api.h"
+#include "image_resize.h"
 
 namespace dev::feeds {
 
@@ -27,6 +28,7 @@ private:
 
     Context &m_ctx;
     qint64 m_urlLifetime;
+    ImageResizer m_resizer;
 };
 
 }  // namespace dev::feeds

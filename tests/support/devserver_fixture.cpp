@@ -108,7 +108,8 @@ HttpResult DevServerFixture::send(const QByteArray &method, const QString &path,
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    // A HEAD sent as a custom verb would wait for the body its Content-Length announces.
+    QNetworkReply *reply = method == "HEAD" ? manager.head(request) : manager.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
@@ -116,6 +117,12 @@ HttpResult DevServerFixture::send(const QByteArray &method, const QString &path,
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        result.headers.insert(name.toLower(), value);
+    // A connection or transfer failure (codes below the HTTP ones), or no answer at all.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && (result.status == 0 || error < QNetworkReply::ContentAccessDenied))
+        result.networkError = reply->errorString();
     reply->deleteLater();
     return result;
 }

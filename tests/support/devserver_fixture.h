@@ -21,6 +21,8 @@ struct DemoUser {
 struct HttpResult {
     int status = 0;  // 0 when the request failed at the network level
     QByteArray body;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QString networkError;  // empty when the answer arrived whole
     nlohmann::ordered_json json() const;  // discarded value when the body is not JSON
 };
 

@@ -1,46 +1,14 @@
 // The devserver's chat service from the outside, over REST: the demo data the program
-// relies on, chat users kept in step with the account server, and data that survives a
+// relies on (media for the galleries and previews among it), chat users kept in step with the account server, and data that survives a
 // restart (uploaded files included, though the port changes).
 
-#include "devserver_fixture.h"
+#include "chat_wire.h"
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QtTest>
 
-using Json = nlohmann::ordered_json;
-
 namespace {
-
-struct ChatUser {
-    QString id;
-    QByteArray token;
-};
-
-ChatUser chatUser(DevServerFixture &server, const QString &username) {
-    const Json record = server.login(username);
-    return {QString::number(record.value("userId", 0LL)), QByteArray::fromStdString(record.value("cT", std::string()))};
-}
-
-// A chat REST call with the user's token; `query` adds parameters such as "payload".
-HttpResult chat(DevServerFixture &server, const ChatUser &user, const QByteArray &method, const QString &path,
-                const Json &body = nullptr, const QList<QPair<QString, QString>> &query = {}) {
-    QUrlQuery params;
-    params.addQueryItem(QStringLiteral("api_key"), server.apiKey());
-    for (const auto &[key, value] : query)
-        params.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    return server.send(method, path + QLatin1Char('?') + params.toString(QUrl::FullyEncoded),
-                       body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), "application/json",
-                       {{"Authorization", user.token}, {"stream-auth-type", "jwt"}});
-}
-
-Json channelState(DevServerFixture &server, const ChatUser &user, const QString &cid) {
-    const HttpResult result = chat(server, user, "POST", QStringLiteral("/channels"),
-                                   Json{{"filter_conditions", {{"cid", cid.toStdString()}}}, {"message_limit", 300}});
-    const Json channels = result.json().value("channels", Json::array());
-    return channels.empty() ? Json() : channels[0];
-}
 
 QStringList memberIds(const Json &state) {
     QStringList ids;
@@ -63,7 +31,7 @@ class TestDevServerChat : public QObject {
 private slots:
     void demoData();
     void moderationDemo();
-    void filesServeByteRanges();
+    void demoMedia();
     void usersFollowTheAccountServer();
     void survivesRestart();
 };
@@ -158,62 +126,67 @@ void TestDevServerChat::moderationDemo() {
     QCOMPARE(archive["channel"]["frozen"], Json(true));
 }
 
-// The CDN answers byte ranges (206), so that a player can seek; a range past the end is
-// refused (416).
-void TestDevServerChat::filesServeByteRanges() {
+// What the galleries and previews show: videos and PDFs served back as such, messages
+// with several pictures, many pins, a thread under a deleted message, and a channel
+// with no media, files or pins.
+void TestDevServerChat::demoMedia() {
     DevServerFixture server;
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     const ChatUser alice = chatUser(server, QStringLiteral("alice"));
-    const HttpResult made = chat(server, alice, "POST", QStringLiteral("/channels/messaging/ranges/query"),
-                                 Json{{"data", {{"members", Json::array({alice.id.toStdString()})}}}});
-    QCOMPARE(made.status / 100, 2);
-    const Json seeded = server.send("POST", QStringLiteral("/_test/chat/seed_messages"),
-                                    QByteArray::fromStdString(Json{{"cid", "messaging:ranges"}, {"count", 16}}.dump()))
-                            .json();
-    QCOMPARE(seeded["ids"].size(), size_t(16));
-    const Json state = channelState(server, alice, QStringLiteral("messaging:ranges"));
-    QString voiceUrl;
-    for (const Json &m : state["messages"])
-        for (const Json &a : m["attachments"])
-            if (a.value("type", std::string()) == "voicenote")
-                voiceUrl = QString::fromStdString(a["asset_url"].get<std::string>());
-    QVERIFY(voiceUrl.startsWith(server.baseUrl()));
-    const QString path = voiceUrl.mid(server.baseUrl().size());
-    const HttpResult whole = server.get(path);
-    QCOMPARE(whole.status, 200);
-    QVERIFY(whole.body.startsWith("RIFF"));
+    const HttpResult listed = chat(server, alice, "POST", QStringLiteral("/channels"),
+                                   Json{{"filter_conditions", {{"members", {{"$in", Json::array({alice.id.toStdString()})}}}}},
+                                        {"limit", 30}, {"message_limit", 300}});
+    QCOMPARE(listed.status, 201);
+    QHash<QString, Json> byName;
+    const Json channels = listed.json()["channels"];
+    for (const Json &state : channels)
+        byName.insert(QString::fromStdString(state["channel"].value("name", std::string())), state);
 
-    struct Case {
-        QByteArray range;
-        int status;
-        qint64 from, length;
-    };
-    const qint64 size = whole.body.size();
-    for (const Case &c : {Case{"bytes=0-9", 206, 0, 10}, Case{"bytes=100-", 206, 100, size - 100},
-                          Case{"bytes=-4", 206, size - 4, 4}, Case{"bytes=10-5", 416, 0, 0},
-                          Case{"bytes=" + QByteArray::number(size) + "-", 416, 0, 0}, Case{"items=0-1", 200, 0, size}}) {
-        const HttpResult part = server.get(path, {{"Range", c.range}});
-        QCOMPARE(part.status, c.status);
-        if (c.status != 416)
-            QCOMPARE(part.body, whole.body.mid(c.from, c.length));
+    QVERIFY(byName.contains(QStringLiteral("Korvi General")) && byName.contains(QStringLiteral("Book Club")));
+    const Json general = byName.value(QStringLiteral("Korvi General"));
+    QString videoUrl, pdfUrl;
+    int severalPictures = 0;
+    for (const Json &m : general["messages"]) {
+        int pictures = 0;
+        for (const Json &a : m["attachments"]) {
+            const std::string type = a.value("type", std::string());
+            pictures += type == "image" && !a.contains("og_scrape_url");
+            if (type == "video")
+                videoUrl = QString::fromStdString(a["asset_url"].get<std::string>());
+            if (a.value("mime_type", std::string()) == "application/pdf")
+                pdfUrl = QString::fromStdString(a["asset_url"].get<std::string>());
+        }
+        severalPictures += pictures >= 2;
     }
+    QCOMPARE(severalPictures, 1);
+    QVERIFY(general["pinned_messages"].size() >= 8);
+    QVERIFY(videoUrl.startsWith(server.baseUrl()) && pdfUrl.startsWith(server.baseUrl()));
+    const HttpResult video = server.get(videoUrl.mid(server.baseUrl().size()));
+    QVERIFY(video.body.startsWith("RIFF") && video.body.mid(8, 4) == "AVI ");
+    QCOMPARE(video.headers.value("content-type"), QByteArray("video/x-msvideo"));
+    QVERIFY(server.get(pdfUrl.mid(server.baseUrl().size())).body.startsWith("%PDF-"));
+
+    const Json books = byName.value(QStringLiteral("Book Club"));
+    int deletedParents = 0;
+    for (const Json &m : books["messages"])
+        deletedParents += m.value("type", std::string()) == "deleted" && m.value("reply_count", 0) > 0;
+    QCOMPARE(deletedParents, 1);
+
+    const Json introductions = channelState(server, alice, QStringLiteral("messaging:introductions"));
+    QVERIFY(!introductions["messages"].empty());
+    for (const Json &m : introductions["messages"])
+        QVERIFY(m["attachments"].empty());
+    QVERIFY(introductions["pinned_messages"].empty());
 }
 
 void TestDevServerChat::usersFollowTheAccountServer() {
     DevServerFixture server;
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
-    const HttpResult made = server.postForm(QStringLiteral("/api/v1/user/newkorvi"),
-                                            {{QStringLiteral("username"), QStringLiteral("frank")},
-                                             {QStringLiteral("email"), QStringLiteral("frank@example.org")},
-                                             {QStringLiteral("phone"), QStringLiteral("+12135550999")},
-                                             {QStringLiteral("password"), QStringLiteral("correct horse")},
-                                             {QStringLiteral("firstname"), QStringLiteral("Frank")},
-                                             {QStringLiteral("lastname"), QStringLiteral("Moreau")}});
-    QVERIFY2(made.json().value("success", false), made.body.constData());
-    const Json record = made.json()["user"];
-    const ChatUser frank{QString::number(record["userId"].get<qint64>()), QByteArray::fromStdString(record["cT"].get<std::string>())};
+    const Json record = registerAccount(server, QStringLiteral("frank"), QStringLiteral("+12135550999"));
+    QVERIFY(record.is_object());
+    const ChatUser frank = chatUserOf(record);
     Json found = queryUsers(server, frank, {{"id", frank.id.toStdString()}});
     QCOMPARE(found.size(), size_t(1));
     QCOMPARE(found[0]["name"], Json("frank"));
