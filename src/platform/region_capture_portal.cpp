@@ -1,4 +1,5 @@
 #include "region_capture_portal.h"
+#include "desktop_portal.h"
 
 #include "signal_awaiter.h"
 
@@ -16,8 +17,8 @@ namespace platform {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+using portal::kPath;
+using portal::kService;
 const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 

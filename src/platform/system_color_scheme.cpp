@@ -1,4 +1,5 @@
 #include "system_color_scheme.h"
+#include "desktop_portal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,8 +11,8 @@
 namespace platform {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+using portal::kPath;
+using portal::kService;
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");

@@ -2,6 +2,7 @@
 // as views reach it (local files, the network, failures).
 
 #include "avatar_painting.h"
+#include "image_http_fixture.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -9,8 +10,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,34 +32,6 @@ QImage bands(int width, int height) {
     painter.fillRect(width - width / 3, 0, width / 3, height, Qt::blue);
     return image;
 }
-
-// Serves `files` by path (404 for anything else) and counts the requests.
-class PictureServer : public QTcpServer {
-public:
-    QHash<QByteArray, QByteArray> files;
-    int requests = 0;
-    PictureServer() {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray head = socket->readAll();
-                    if (!head.contains("\r\n\r\n"))
-                        return;
-                    ++requests;
-                    const QByteArray path = head.split(' ').value(1);
-                    const QByteArray body = files.value(path);
-                    socket->write((files.contains(path) ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                                  QByteArray("\r\nConnection: close\r\nContent-Length: ") +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
-};
 
 }  // namespace
 
@@ -154,8 +125,10 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(encode(bands(300, 200), "JPG"));
         }
-        PictureServer server;
-        server.files = {{"/p.png", encode(bands(60, 60), "PNG")}, {"/text", "not a picture"}};
+        ImageHttpFixture server;
+        QVERIFY(server.listen());
+        server.answers = {{QStringLiteral("/p.png"), {200, encode(bands(60, 60), "PNG")}},
+                          {QStringLiteral("/text"), {200, "not a picture"}}};
 
         QQmlEngine engine;
         QQmlComponent component(&engine);
@@ -179,7 +152,7 @@ private slots:
                           QUrl());
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
             {{QStringLiteral("file"), QUrl::fromLocalFile(file).toString()},
-             {QStringLiteral("remote"), server.url(QStringLiteral("p.png"))}}));
+             {QStringLiteral("remote"), server.url(QStringLiteral("/p.png")).toString()}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto status = [&](const char *name) {
             return root->property(name).value<QObject *>()->property("status").toInt();
@@ -192,7 +165,7 @@ private slots:
         const QSize shown(root->property("local").value<QObject *>()->property("implicitWidth").toInt(),
                           root->property("local").value<QObject *>()->property("implicitHeight").toInt());
         QCOMPARE(shown, QSize(40, 40));
-        QCOMPARE(server.requests, 3);
+        QCOMPARE(server.requests.size(), 3);
     }
 };
 
