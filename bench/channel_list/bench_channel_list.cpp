@@ -99,6 +99,51 @@ Options parse(const QStringList &arguments) {
     return o;
 }
 
+// Scrolls both tabs through every row and reports frames and memory; false when the
+// program did not start.
+bool scrollAndMemory(DevServerFixture &server, const Options &options) {
+    // Scrolling and memory first, in the process's first start of the program, so that no
+    // earlier start's heap is counted.
+    QTemporaryDir scrolled;
+    SignedInWindow signedIn(server, scrolled.filePath(QStringLiteral("data")));
+    QString error;
+    if (!signedIn.start(QStringLiteral("alice"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    QQuickWindow *window = signedIn.window();
+    waitUntil([&] { return showsRows(listOf<ChannelListState>(window)); });
+    waitForFrame(window);
+    const QString renderer = rendererDescription(window);
+    const Memory atMain = memoryNow();
+    auto *chats = window->findChild<ChannelListState *>();
+    const ScrollRun chatScroll = scrollToEnd(signedIn.frames(), listOf<ChannelListState>(window), chats->channels(), options.step);
+    const Memory afterChats = memoryNow();
+
+    auto *publicState = window->findChild<PublicChannelListState *>();
+    auto *page = window->findChild<ChannelListPageState *>();
+    const double tabSwitch = msUntilDrawn(signedIn.frames(), [&] { page->setCurrentTab(1); },
+                                          [&] { return showsRows(listOf<PublicChannelListState>(window)); });
+    const ScrollRun publicScroll =
+        scrollToEnd(signedIn.frames(), listOf<PublicChannelListState>(window), publicState->channels(), options.step);
+    const Memory afterPublic = memoryNow();
+
+    std::printf("\nrenderer: %s (noisy when other work shares the machine)\n", qPrintable(renderer));
+    std::printf("Channels tab drawn after switching: %.1f ms (goal <= 100 ms)\n\n", tabSwitch);
+    std::printf("%-34s %7s %7s %7s %7s\n", "scroll all rows, frame ms", "p50", "p95", "p99", "max");
+    printScrollRow("  Chats", chatScroll);
+    printScrollRow("  Channels", publicScroll);
+    std::printf("rows: Chats %d, Channels %d\n", chats->channels()->rowCount(), publicState->channels()->rowCount());
+    std::printf("goal: p95 <= 16.7 ms, none over 50 ms (%.0f px a frame)\n\n", options.step);
+    std::printf("memory, MiB                    resident  private\n");
+    printMemory("  main page", atMain);
+    printMemory("  every Chats row loaded", afterChats);
+    printMemory("  every Channels row loaded", afterPublic);
+    std::printf("goal: < 100 MiB for the whole program (private: the heap and anonymous maps; resident adds\n"
+                "the shared libraries' pages, about 95 MiB for any Qt Quick window with llvmpipe)\n");
+    return true;
+}
+
 QString userId(DevServerFixture &server, const char *name) {
     return QString::number(server.login(QLatin1String(name))["userId"].get<qint64>());
 }
@@ -127,6 +172,8 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    if (!options.firstRowsOnly && !scrollAndMemory(server, options))
+        return 1;
     std::printf("\nChats and Channels tabs, %d conversations, %d public channels\n", options.chats,
                 options.publicChannels);
     // First rows: from the service (a new data folder each time), then from the offline store.
@@ -144,43 +191,5 @@ int main(int argc, char **argv) {
     printTimings("  from the service", fromService, 30);
     printTimings("  from the offline store", fromStore, 30);
     std::printf("goal: median <= 300 ms from the service, <= 100 ms from the offline store\n");
-    if (options.firstRowsOnly)
-        return 0;
-
-    // Scrolling and memory in one more start.
-    SignedInWindow signedIn(server, kept.filePath(QStringLiteral("data")));
-    QString error;
-    if (!signedIn.start(QStringLiteral("alice"), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    QQuickWindow *window = signedIn.window();
-    waitUntil([&] { return showsRows(listOf<ChannelListState>(window)); });
-    waitForFrame(window);
-    const QString renderer = rendererDescription(window);
-    const long long atMain = residentKiB();
-    auto *chats = window->findChild<ChannelListState *>();
-    const ScrollRun chatScroll = scrollToEnd(signedIn.frames(), listOf<ChannelListState>(window), chats->channels(), options.step);
-    const long long afterChats = residentKiB();
-
-    auto *publicState = window->findChild<PublicChannelListState *>();
-    auto *page = window->findChild<ChannelListPageState *>();
-    const double tabSwitch = msUntilDrawn(signedIn.frames(), [&] { page->setCurrentTab(1); },
-                                          [&] { return showsRows(listOf<PublicChannelListState>(window)); });
-    const ScrollRun publicScroll =
-        scrollToEnd(signedIn.frames(), listOf<PublicChannelListState>(window), publicState->channels(), options.step);
-    const long long afterPublic = residentKiB();
-
-    std::printf("\nrenderer: %s (noisy when other work shares the machine)\n", qPrintable(renderer));
-    std::printf("Channels tab drawn after switching: %.1f ms (goal <= 100 ms)\n\n", tabSwitch);
-    std::printf("%-34s %7s %7s %7s %7s\n", "scroll all rows, frame ms", "p50", "p95", "p99", "max");
-    printScrollRow("  Chats", chatScroll);
-    printScrollRow("  Channels", publicScroll);
-    std::printf("rows: Chats %d, Channels %d\n", chats->channels()->rowCount(), publicState->channels()->rowCount());
-    std::printf("goal: p95 <= 16.7 ms, none over 50 ms (%.0f px a frame)\n\n", options.step);
-    std::printf("resident memory, MiB\n");
-    std::printf("  main page                   %7.1f\n", mib(atMain));
-    std::printf("  every Chats row loaded      %7.1f\n", mib(afterChats));
-    std::printf("  every Channels row loaded   %7.1f (goal < 100 MiB for the whole program)\n", mib(afterPublic));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "home_page_state.h"
 #include "my_app_state.h"
 #include "scope.h"
+#include "startup_report.h"
 #include "devserver_sign_in.h"
 
 #include "chat/korvi_chat_client.h"
@@ -305,6 +306,15 @@ bool startDevServer(DevServerFixture &server) {
 
 double mib(long long kib) {
     return kib / 1024.0;
+}
+
+Memory memoryNow() {
+    return {residentKiB(), privateResidentKiB()};
+}
+
+void printMemory(const char *name, const Memory &memory) {
+    std::printf("%-30s %8.1f %8.1f\n", name, mib(memory.resident), mib(memory.own));
+    std::fflush(stdout);
 }
 
 }  // namespace bench

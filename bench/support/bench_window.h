@@ -125,4 +125,13 @@ void printTimings(const char *name, const QList<double> &values, int width = 34)
 bool startDevServer(DevServerFixture &server);
 double mib(long long kib);
 
+// Resident memory now, KiB: all of it and the process's own part.
+struct Memory {
+    long long resident = -1;
+    long long own = -1;
+};
+Memory memoryNow();
+// "name   resident  private" in MiB.
+void printMemory(const char *name, const Memory &memory);
+
 }  // namespace bench

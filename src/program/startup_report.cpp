@@ -29,13 +29,26 @@ qint64 msSinceProcessStart() {
 
 }  // namespace
 
-long long residentKiB() {
+namespace {
+
+// A "Name:   N kB" line of /proc/self/status, or -1.
+long long statusKiB(const char *name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression re(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(\\d+) kB"));
     const auto match = re.match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+}  // namespace
+
+long long residentKiB() {
+    return statusKiB("VmRSS");
+}
+
+long long privateResidentKiB() {
+    return statusKiB("RssAnon");
 }
 
 void reportStartupAndQuit(MyAppState *shell, QQuickWindow *window) {

@@ -10,3 +10,6 @@ void reportStartupAndQuit(MyAppState *shell, QQuickWindow *window);
 
 // This process's resident memory in KiB (Linux), or -1.
 long long residentKiB();
+// The part of it that is the process's own (heap and anonymous maps, not the pages of
+// shared libraries and mapped files), or -1.
+long long privateResidentKiB();

@@ -55,22 +55,33 @@ Page {
         }
     }
 
-    StackLayout {
+    // Every tab keeps the page's size while hidden: a list of no height would make a row
+    // for every channel and load every page before it is first shown.
+    Item {
         id: tabs
         anchors.fill: parent
-        currentIndex: state.currentTab
 
         ChatsTab {
+            anchors.fill: parent
+            visible: state.currentTab === 0
             route: page.route
             pageState: state
             focus: state.currentTab === 0
         }
         PublicChannelsTab {
+            anchors.fill: parent
+            visible: state.currentTab === 1
             route: page.route
             focus: state.currentTab === 1
         }
-        ComingSoonPage { title: AppLocalizations.explore }
+        ComingSoonPage {
+            anchors.fill: parent
+            visible: state.currentTab === 2
+            title: AppLocalizations.explore
+        }
         UserCenterMenu {
+            anchors.fill: parent
+            visible: state.currentTab === 3
             route: page.route
             scope: state.scope
         }

@@ -12,6 +12,7 @@
 #include "navigator.h"
 #include "preferences.h"
 #include "program.h"
+#include "public_channel_list_state.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
@@ -177,6 +178,35 @@ private slots:
         QTRY_VERIFY(byName(QStringLiteral("Join Group")));
         grab(QStringLiteral("join-now"));
         homeNavigator()->pop();
+    }
+
+    // A tab not shown yet is laid out at the page's size: its list loads one page and makes
+    // rows for what fits, not a row and a page load for every public channel.
+    void hiddenTabLoadsOnePage() {
+        m_view.stopProgram();
+        const auto userId = [this](const char *name) {
+            return std::to_string(m_view.server.login(QLatin1String(name))["userId"].get<qint64>());
+        };
+        const nlohmann::ordered_json seed = {{"user_id", userId("bob")}, {"other_ids", {userId("dave")}},
+                                             {"count", 70}, {"prefix", "hidden-tab"}, {"public", true}};
+        QCOMPARE(m_view.server.send("POST", QStringLiteral("/_test/chat/seed_channels"),
+                                    QByteArray::fromStdString(seed.dump())).status, 200);
+        QString error;
+        QVERIFY2(m_view.startProgramSignedIn(QStringLiteral("alice"), &error), qPrintable(error));
+        window()->resize(480, 760);
+        QTRY_VERIFY_WITH_TIMEOUT(byName(QStringLiteral("Book Club")), 20000);
+
+        auto *state = window()->findChild<PublicChannelListState *>();
+        QVERIFY(state && state->channels());
+        QTRY_VERIFY(state->channels()->rowCount() > 0);
+        QQuickItem *list = nullptr;
+        for (QQuickItem *item : window()->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickListView") && item->property("model").value<QObject *>() == state->channels())
+                list = item;
+        QVERIFY(list);
+        QVERIFY(list->height() > 100);
+        QVERIFY2(state->channels()->rowCount() <= 31, qPrintable(QString::number(state->channels()->rowCount())));
+        QVERIFY(list->property("contentItem").value<QQuickItem *>()->childItems().size() < 20);
     }
 
     void cleanupTestCase() { m_view.stopProgram(); }
