@@ -35,4 +35,9 @@ Json seedMessages(ChatService &service, const Json &body);
 // Answers {"cids"}, newest first.
 Json seedChannels(ChatService &service, const Json &body);
 
+// Test endpoint: {"count"} new users "<prefix>-<n>" (names and e-mails) and a group
+// "messaging:<prefix>" (name {"name"}) of {"owner_id"} holding them all, in one
+// transaction and without events. Answers {"cid", "user_ids"}.
+Json seedGroup(ChatService &service, const Json &body);
+
 }  // namespace dev::chat

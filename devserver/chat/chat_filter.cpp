@@ -84,12 +84,31 @@ bool equalValue(const std::optional<Json> &value, const Json &operand) {
     return *value == operand;
 }
 
-bool inList(const std::optional<Json> &value, const Json &list) {
+// Lists shorter than this are walked: a hash set does not pay for itself.
+constexpr std::size_t kSetFrom = 16;
+
+// A list can be a set of texts when every element is a text that is not a date: dates in
+// different forms compare equal as instants, which a set of exact texts would miss.
+bool isTextSetList(const Json &list) {
+    return list.is_array() && list.size() >= kSetFrom && std::all_of(list.begin(), list.end(), [](const Json &v) {
+               return v.is_string() && !looksLikeDate(v.get_ref<const std::string &>());
+           });
+}
+
+bool inList(const std::optional<Json> &value, const Json &list, const FilterMatcher::TextSets *sets) {
     if (!list.is_array())
         throwInput(QStringLiteral("$in and $nin need an array"));
     if (!value || value->is_null())
         return false;
-    auto contains = [&](const Json &v) { return std::any_of(list.begin(), list.end(), [&](const Json &o) { return equalValue(v, o); }); };
+    const auto set = sets ? sets->find(&list) : FilterMatcher::TextSets::const_iterator();
+    const bool hashed = sets && set != sets->end();
+    auto contains = [&](const Json &v) {
+        if (hashed && v.is_string() && !looksLikeDate(v.get_ref<const std::string &>()))
+            return set->second.count(v.get_ref<const std::string &>()) > 0;
+        if (hashed && !v.is_string())
+            return false;  // a list of texts holds no other value
+        return std::any_of(list.begin(), list.end(), [&](const Json &o) { return equalValue(v, o); });
+    };
     if (value->is_array())
         return std::any_of(value->begin(), value->end(), contains);
     return contains(*value);
@@ -116,11 +135,12 @@ bool present(const std::optional<Json> &value) {
     return value && !value->is_null() && !(value->is_array() && value->empty());
 }
 
-bool applyOperator(const std::string &op, const Json &operand, const std::optional<Json> &value) {
+bool applyOperator(const std::string &op, const Json &operand, const std::optional<Json> &value,
+                   const FilterMatcher::TextSets *sets) {
     if (op == "$eq") return equalValue(value, operand);
     if (op == "$ne") return !equalValue(value, operand);
-    if (op == "$in") return inList(value, operand);
-    if (op == "$nin") return !inList(value, operand);
+    if (op == "$in") return inList(value, operand, sets);
+    if (op == "$nin") return !inList(value, operand, sets);
     if (op == "$gt" || op == "$gte" || op == "$lt" || op == "$lte") return compareOp(value, operand, op);
     if (op == "$exists") {
         if (!operand.is_boolean())
@@ -187,12 +207,14 @@ void validateFilter(const Json &filter) {
     }
 }
 
-bool matchesFilter(const Json &filter, const FieldLookup &lookup) {
+namespace {
+
+bool matchesWith(const Json &filter, const FieldLookup &lookup, const FilterMatcher::TextSets *sets) {
     if (!filter.is_object())
         return true;  // null: no conditions (anything else was refused by validateFilter)
     for (const auto &[key, condition] : filter.items()) {
         if (key == "$and" || key == "$or" || key == "$nor") {
-            auto test = [&](const Json &part) { return matchesFilter(part, lookup); };
+            auto test = [&](const Json &part) { return matchesWith(part, lookup, sets); };
             const bool ok = key == "$and"  ? std::all_of(condition.begin(), condition.end(), test)
                             : key == "$or" ? condition.empty() || std::any_of(condition.begin(), condition.end(), test)
                                            : std::none_of(condition.begin(), condition.end(), test);
@@ -203,13 +225,46 @@ bool matchesFilter(const Json &filter, const FieldLookup &lookup) {
         const std::optional<Json> value = lookup(key);
         if (isOperatorObject(condition)) {
             for (const auto &[op, operand] : condition.items())
-                if (!applyOperator(op, operand, value))
+                if (!applyOperator(op, operand, value, sets))
                     return false;
         } else if (!equalValue(value, condition)) {
             return false;
         }
     }
     return true;
+}
+
+void collectTextSets(const Json &filter, FilterMatcher::TextSets &sets) {
+    if (!filter.is_object())
+        return;
+    for (const auto &[key, condition] : filter.items()) {
+        if (key == "$and" || key == "$or" || key == "$nor") {
+            for (const Json &part : condition)
+                collectTextSets(part, sets);
+        } else if (isOperatorObject(condition)) {
+            for (const auto &[op, operand] : condition.items()) {
+                if ((op != "$in" && op != "$nin") || !isTextSetList(operand))
+                    continue;
+                auto &set = sets[&operand];
+                for (const Json &v : operand)
+                    set.insert(v.get<std::string>());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool matchesFilter(const Json &filter, const FieldLookup &lookup) {
+    return matchesWith(filter, lookup, nullptr);
+}
+
+FilterMatcher::FilterMatcher(const Json &filter) : m_filter(filter) {
+    collectTextSets(m_filter, m_sets);
+}
+
+bool FilterMatcher::matches(const FieldLookup &lookup) const {
+    return matchesWith(m_filter, lookup, &m_sets);
 }
 
 bool filterMentions(const Json &filter, const std::string &field) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dev::chat {
@@ -23,6 +25,22 @@ using FieldLookup = std::function<std::optional<Json>(const std::string &field)>
 void validateFilter(const Json &filter);
 // The filter must have passed validateFilter.
 bool matchesFilter(const Json &filter, const FieldLookup &lookup);
+
+// One filter tested against many records: its long $in/$nin lists of texts are looked up
+// in a hash set instead of being walked for every record. Holds `filter` by reference;
+// the filter must have passed validateFilter and outlive the matcher.
+class FilterMatcher {
+public:
+    explicit FilterMatcher(const Json &filter);
+    bool matches(const FieldLookup &lookup) const;
+
+    // Texts of one list operand, keyed by the operand's address in the filter.
+    using TextSets = std::unordered_map<const Json *, std::unordered_set<std::string>>;
+
+private:
+    const Json &m_filter;
+    TextSets m_sets;
+};
 // True when the filter names `field` anywhere (also inside $and/$or/$nor).
 bool filterMentions(const Json &filter, const std::string &field);
 

@@ -119,8 +119,9 @@ Json MemberOps::queryPage(const UserRow &viewer, const QString &cid, const Json 
     const int limit = boundedInt(query, "limit", 100, 300, "limit");
     const int offset = boundedInt(query, "offset", 0, 10000, "offset");
     std::vector<const MemberRow *> rows;
+    const FilterMatcher matcher(filter);
     for (const MemberRow &m : m_store.members(cid))
-        if (matchesFilter(filter, memberFields(m_parts, m)))
+        if (matcher.matches(memberFields(m_parts, m)))
             rows.push_back(&m);
     if (!sort.empty())
         std::stable_sort(rows.begin(), rows.end(), [&](const MemberRow *a, const MemberRow *b) {

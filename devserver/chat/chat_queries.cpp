@@ -159,13 +159,14 @@ std::vector<const ChannelRow *> queryChannels(const ChatParts &parts, const User
     validateFilter(filter);
     const bool hiddenNamed = filterMentions(filter, "hidden");
     std::vector<const ChannelRow *> rows;
+    const FilterMatcher matcher(filter);
     for (const ChannelRow *c : parts.store.channels()) {
         if (!canRead(parts.store, viewer, *c))
             continue;
         const FieldLookup fields = channelFields(parts, viewer, *c);
         if (!hiddenNamed && fields("hidden")->get<bool>())
             continue;
-        if (matchesFilter(filter, fields))
+        if (matcher.matches(fields))
             rows.push_back(c);
     }
     // Ties keep a stable order: newest first, then by cid.
@@ -182,8 +183,9 @@ std::vector<const UserRow *> queryUsers(const ChatParts &parts, const Json &filt
                                         int offset, int limit) {
     validateFilter(filter);
     std::vector<const UserRow *> rows;
+    const FilterMatcher matcher(filter);
     for (const UserRow *u : parts.store.users())
-        if (matchesFilter(filter, userFields(parts, *u)))
+        if (matcher.matches(userFields(parts, *u)))
             rows.push_back(u);
     // Default order: newest users first.
     std::stable_sort(rows.begin(), rows.end(), [](const UserRow *a, const UserRow *b) { return a->createdAt > b->createdAt; });

@@ -35,6 +35,7 @@
 //   POST   /_test/chat/seed_messages  {"cid", "count"?: 100, "user_ids"?}
 //       Writes a channel's history in one transaction (see seedMessages): {"ids"}.
 //   POST   /_test/chat/seed_channels  {"user_id", "other_ids", "count"?: 100, "prefix"?, "public"?}
+//   POST   /_test/chat/seed_group     {"owner_id", "count"?: 100, "prefix"?, "name"?}
 //       Writes a member's many conversations (see seedChannels): {"cids"}.
 //   GET    /_test/chat/connections?user_id=
 //       Live connections (of one user, or all): {"connections": [{"connection_id",
@@ -153,6 +154,9 @@ void addTestRoutes(Api &api) {
     });
     server.route("POST", QStringLiteral("/_test/chat/seed_channels"), [&service](const HttpRequest &request) {
         return testJson([&service](const Json &body) { return seedChannels(service, body); }, request);
+    });
+    server.route("POST", QStringLiteral("/_test/chat/seed_group"), [&service](const HttpRequest &request) {
+        return testJson([&service](const Json &body) { return seedGroup(service, body); }, request);
     });
     server.route("GET", QStringLiteral("/_test/chat/connections"), [&service](const HttpRequest &request) {
         const QString userId = request.queryValue(QStringLiteral("user_id"));

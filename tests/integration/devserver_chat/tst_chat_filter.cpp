@@ -19,10 +19,20 @@ const Json kRecord = Json::parse(R"({
     "attachments": [{"type": "image"}, {"type": "file"}], "empty": [],
     "text": "Budget review on Friday", "title": "Tarnel小助手 help"})");
 
-bool matches(const std::string &filter) {
+// The record tested once, and through a matcher made for many records: both must agree.
+std::pair<bool, bool> matches(const std::string &filter) {
     const Json parsed = Json::parse(filter);
     validateFilter(parsed);
-    return matchesFilter(parsed, [](const std::string &field) { return resolvePath(kRecord, field); });
+    const FieldLookup lookup = [](const std::string &field) { return resolvePath(kRecord, field); };
+    return {matchesFilter(parsed, lookup), FilterMatcher(parsed).matches(lookup)};
+}
+
+// A list of `count` other ids around `inner` (may be empty), as JSON text.
+std::string longList(int count, const std::string &inner) {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i)
+        list += "\"other-" + std::to_string(i) + "\", ";
+    return list + (inner.empty() ? std::string("\"last\"") : inner) + "]";
 }
 
 }  // namespace
@@ -78,12 +88,31 @@ void TestChatFilter::evaluates_data() {
     };
     for (const auto &[filter, expected] : cases)
         QTest::newRow(filter) << std::string(filter) << expected;
+    // Long lists, looked up by a matcher in a set: ids, array fields, values that are not
+    // texts, and dates that equal a listed date written another way.
+    const std::pair<std::string, bool> longCases[] = {
+        {R"({"id": {"$in": )" + longList(40, R"("u1")") + "}}", true},
+        {R"({"id": {"$in": )" + longList(40, "") + "}}", false},
+        {R"({"id": {"$nin": )" + longList(40, R"("u1")") + "}}", false},
+        {R"({"id": {"$nin": )" + longList(40, "") + "}}", true},
+        {R"({"teams": {"$in": )" + longList(40, R"("red")") + "}}", true},
+        {R"({"members": {"$nin": )" + longList(40, R"("b")") + "}}", false},
+        {R"({"age": {"$in": )" + longList(40, "30") + "}}", true},
+        {R"({"age": {"$in": )" + longList(40, R"("30")") + "}}", false},
+        {R"({"created_at": {"$in": )" + longList(40, R"("2024-05-01T10:00:00Z")") + "}}", true},
+        {R"({"$or": [{"role": "admin"}, {"id": {"$in": )" + longList(40, R"("u1")") + "}}]}", true},
+    };
+    for (const auto &[filter, expected] : longCases)
+        QTest::newRow(filter.substr(0, 20).c_str() + QByteArray(" ... ") + filter.substr(filter.size() - 40).c_str())
+            << filter << expected;
 }
 
 void TestChatFilter::evaluates() {
     QFETCH(std::string, filter);
     QFETCH(bool, expected);
-    QCOMPARE(matches(filter), expected);
+    const auto [once, matcher] = matches(filter);
+    QCOMPARE(once, expected);
+    QCOMPARE(matcher, expected);
 }
 
 void TestChatFilter::refuses_data() {

@@ -34,6 +34,7 @@ private slots:
     void demoMedia();
     void usersFollowTheAccountServer();
     void survivesRestart();
+    void bigGroup();
 };
 
 void TestDevServerChat::demoData() {
@@ -236,3 +237,48 @@ void TestDevServerChat::survivesRestart() {
 
 QTEST_MAIN(TestDevServerChat)
 #include "tst_devserver_chat.moc"
+
+// A group of 5,000 seeded at once: its members page by offset, and a user search that
+// leaves every member out (an 80 KB request line) is answered.
+void TestDevServerChat::bigGroup() {
+    DevServerFixture server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const ChatUser alice = chatUser(server, QStringLiteral("alice"));
+    const HttpResult seeded = server.send("POST", QStringLiteral("/_test/chat/seed_group"),
+                                          QByteArray::fromStdString(Json{{"owner_id", alice.id.toStdString()},
+                                                                         {"count", 5000}, {"prefix", "big"}}.dump()));
+    QCOMPARE(seeded.status, 200);
+    const Json ids = seeded.json()["user_ids"];
+    QCOMPARE(ids.size(), size_t(5000));
+    QCOMPARE(seeded.json()["cid"], Json("messaging:big"));
+
+    const auto membersAt = [&](int offset) {
+        const Json payload = {{"type", "messaging"}, {"id", "big"}, {"filter_conditions", Json::object()},
+                              {"sort", Json::array()}, {"limit", 100}, {"offset", offset}};
+        return chat(server, alice, "GET", QStringLiteral("/members"), nullptr,
+                    {{QStringLiteral("payload"), QString::fromStdString(payload.dump())}})
+            .json()
+            .value("members", Json::array());
+    };
+    QCOMPARE(membersAt(0).size(), size_t(100));
+    const Json last = membersAt(4950);
+    QCOMPARE(last.size(), size_t(51));  // the owner joined first
+    QCOMPARE(last.back()["user_id"], Json("big-4999"));
+    QCOMPARE(last.back()["user"]["name"], Json("Jun Quinn 4999"));
+    QVERIFY(last.back()["user"].contains("email"));
+
+    Json notMembers = ids;
+    notMembers.push_back(alice.id.toStdString());
+    const HttpResult others = chat(server, alice, "GET", QStringLiteral("/users"), nullptr,
+                                   {{QStringLiteral("payload"),
+                                     QString::fromStdString(Json{{"filter_conditions", {{"id", {{"$nin", notMembers}}}}},
+                                                                 {"limit", 30}}.dump())}});
+    QCOMPARE(others.status, 200);
+    const Json users = others.json()["users"];
+    QVERIFY(!users.empty());
+    for (const Json &u : users) {
+        const std::string id = u["id"].get<std::string>();
+        QVERIFY2(id.rfind("big-", 0) != 0 && id != alice.id.toStdString(), id.c_str());
+    }
+}
