@@ -85,6 +85,30 @@ void seedModerationDemo(DemoWriter &w) {
     service.channels().updateChannel(w.user("admin"), archive, Json{{"frozen", true}}, {}, false);
 }
 
+// Chat-only users (no account on the account server) who share the allotment group with
+// the demo members, so that the group is big enough to fold its member list.
+const char *const kNeighbours[] = {"ines", "kofi", "lena", "marek", "noor", "olu", "priya"};
+
+void addNeighbours(ChatService &service, QHash<QString, QString> &ids) {
+    const char *const names[] = {"Inés Ortega", "Kofi Mensah", "Lena Fischer", "Marek Nowak",
+                                 "Noor Haddad", "Olu Adeyemi", "Priya Raman"};
+    for (size_t i = 0; i < std::size(kNeighbours); ++i) {
+        UserRow user;
+        user.id = QStringLiteral("neighbour-") + QLatin1String(kNeighbours[i]);
+        user.custom = {{"name", names[i]}, {"email", std::string(kNeighbours[i]) + "@neighbours.korvi.test"}};
+        user.createdAt = user.updatedAt = isoTime(QDateTime::currentDateTimeUtc().addDays(-30));
+        user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addDays(-int(i) - 1));
+        service.seedWriter().saveUser(user);
+        ids.insert(QLatin1String(kNeighbours[i]), user.id);
+    }
+}
+
+const QStringList kGarden = {
+    QStringLiteral("Watering rota for next week is up."), QStringLiteral("I'll take Tuesday and Thursday."),
+    QStringLiteral("The tomatoes are finally turning red 🍅"), QStringLiteral("Who left the shed unlocked?"),
+    QStringLiteral("Sorry, that was me. Fixed now."), QStringLiteral("Seed swap on Sunday at 11."),
+    QStringLiteral("Bringing courgette seedlings, plenty to share."), QStringLiteral("Compost delivery arrives Friday.")};
+
 }  // namespace
 
 void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
@@ -103,6 +127,7 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
         user.lastActive = isoTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo++));
         service.seedWriter().saveUser(user);
     }
+    addNeighbours(service, ids);
     // The help assistant shows its picture, served by the devserver itself.
     UserRow assistant = service.users().requireUser(ids.value(QStringLiteral("assistant")));
     assistant.custom["image"] = kHelpAssistantPicturePath;
@@ -160,6 +185,12 @@ void seedDemoChat(ChatService &service, const QList<AccountInfo> &accounts) {
               QStringLiteral("Same rule for the next book?"), QStringLiteral("Definitely.")});
     w.pin("alice", bookIds[6]);
     w.react("carol", bookIds[6], "like");
+
+    // A group of twelve, eight of them in the conversation.
+    const QStringList garden = list({"erin", "alice", "bob", "carol", "dave", "ines", "kofi", "lena", "marek", "noor",
+                                     "olu", "priya"});
+    const QString allotment = w.channel("erin", QStringLiteral("garden-allotment"), Json{{"name", "Garden Allotment"}}, garden);
+    w.conversation(allotment, garden.mid(0, 8), kGarden, 16, 0);
 
     const QString hikes = w.channel("bob", newUuid(), Json{{"name", "Weekend Hikers"}}, list({"bob", "alice", "dave", "erin"}));
     const QStringList hikeIds = w.conversation(hikes, list({"bob", "alice", "dave", "erin"}), kHikes, 45, 4);

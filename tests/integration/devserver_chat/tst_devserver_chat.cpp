@@ -69,6 +69,11 @@ void TestDevServerChat::demoData() {
     }
     QVERIFY2(description && joinLink, publicList.body.constData());
 
+    // A group big enough to fold its member list, some members without an account.
+    const Json garden = channelState(server, alice, QStringLiteral("messaging:garden-allotment"));
+    QCOMPARE(garden["members"].size(), size_t(12));
+    QCOMPARE(queryUsers(server, alice, {{"email", {{"$autocomplete", "neighbours.korvi.test"}}}}).size(), size_t(7));
+
     // The general channel has threads, pins and image attachments that are served back.
     const Json general = channelState(server, alice, QStringLiteral("messaging:general"));
     QVERIFY(!general["pinned_messages"].empty());
