@@ -218,7 +218,7 @@ QCoro::Task<int> Channel::loadPage(ChannelQueryOptions options) {
     co_return after->messages().size() - before;
 }
 
-QCoro::Task<QList<Member>> Channel::queryMembers(Json filter, Json sort, PageOptions pageOptions) {
+QCoro::Task<QList<Member>> Channel::queryMembers(Json filter, Json sort, PageOptions pageOptions, MergeMembers merge) {
     requireId("queryMembers");
     Json payload = {{"type", m_type.toStdString()}, {"id", m_id.toStdString()},
                     {"filter_conditions", filter.is_object() ? filter : Json::object()},
@@ -233,7 +233,7 @@ QCoro::Task<QList<Member>> Channel::queryMembers(Json filter, Json sort, PageOpt
     if (!self)
         co_return {};
     const ChannelUpdateResult result = m_context.decoder.channelUpdate(body);
-    if (ChannelState *s = state())
+    if (ChannelState *s = state(); s && merge == MergeMembers::Yes)
         s->upsertMembers(result.members);
     co_return result.members;
 }

@@ -64,8 +64,11 @@ public:
     // before it), or the newest `limit`. Returns the change of the loaded count.
     QCoro::Task<int> loadMessagesAround(QString messageId, int limit = 30);
     QCoro::Task<int> loadLatestMessages(int limit = 30);
+    // A page of members, merged into the channel's state unless `merge` is No (a caller
+    // gathering every page hands the whole list over once with ChannelState::replaceMembers).
+    enum class MergeMembers { Yes, No };
     QCoro::Task<QList<Member>> queryMembers(Json filter = Json::object(), Json sort = Json::array(),
-                                            PageOptions page = {});
+                                            PageOptions page = {}, MergeMembers merge = MergeMembers::Yes);
 
     // --- members and moderation ---
 

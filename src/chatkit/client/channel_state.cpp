@@ -24,10 +24,15 @@ QVariantList ChannelState::memberList() const {
 }
 
 const Member *ChannelState::member(const QString &userId) const {
-    for (const Member &m : m_members)
-        if (m.id() == userId)
-            return &m;
-    return nullptr;
+    const auto row = m_memberRows.constFind(userId);
+    return row == m_memberRows.cend() ? nullptr : &m_members[*row];
+}
+
+void ChannelState::reindexMembers() {
+    m_memberRows.clear();
+    m_memberRows.reserve(m_members.size());
+    for (qsizetype i = 0; i < m_members.size(); ++i)
+        m_memberRows.insert(m_members[i].id(), i);
 }
 
 QVariant ChannelState::membershipVariant() const {
@@ -146,6 +151,7 @@ void ChannelState::applyQuery(const ChannelStateData &state, const MessagePage &
     const bool complete = !m_data.memberCount || state.members.size() >= *m_data.memberCount;
     if (complete) {
         m_members = state.members;
+        reindexMembers();
         emit membersChanged();
     } else if (!state.members.isEmpty()) {
         upsertMembers(state.members);
@@ -229,23 +235,37 @@ void ChannelState::upsertMembers(const QList<Member> &members) {
     if (members.isEmpty())
         return;
     const QString me = currentUserId();
+    m_members.reserve(m_members.size() + members.size());
     for (const Member &m : members) {
-        auto it = std::find_if(m_members.begin(), m_members.end(), [&](const Member &x) { return x.id() == m.id(); });
-        if (it != m_members.end())
-            *it = m;
-        else
+        const auto row = m_memberRows.constFind(m.id());
+        if (row != m_memberRows.cend()) {
+            m_members[*row] = m;
+        } else {
+            m_memberRows.insert(m.id(), m_members.size());
             m_members.append(m);
+        }
         if (m.id() == me)
             updateMembership(m);
     }
     emit membersChanged();
 }
 
+void ChannelState::replaceMembers(const QList<Member> &members) {
+    m_members = members;
+    reindexMembers();
+    if (const Member *me = member(currentUserId()))
+        updateMembership(*me);
+    emit membersChanged();
+}
+
 void ChannelState::removeMembers(const QStringList &userIds) {
     const qsizetype before = m_members.size();
-    m_members.removeIf([&](const Member &m) { return userIds.contains(m.id()); });
-    if (m_members.size() != before)
+    const QSet<QString> removed(userIds.cbegin(), userIds.cend());
+    m_members.removeIf([&](const Member &m) { return removed.contains(m.id()); });
+    if (m_members.size() != before) {
+        reindexMembers();
         emit membersChanged();
+    }
     if (m_membership && userIds.contains(m_membership->id())) {
         m_membership.reset();
         emit membershipChanged();

@@ -130,6 +130,8 @@ public:
     bool addSentMessage(const Message &message);
     void setThreadReplies(const QString &parentId, const QList<Message> &replies);
     void upsertMembers(const QList<Member> &members);
+    // The whole member list at once (every page of a large group loaded).
+    void replaceMembers(const QList<Member> &members);
     void removeMembers(const QStringList &userIds);
     void setMuted(bool muted);
     void markReadLocally();
@@ -164,6 +166,7 @@ signals:
     void deleted();
 
 private:
+    void reindexMembers();
     void setData(ChannelData data, bool keepAbsent);
     void applyMessageChange(const MessageList::Change &change);
     void mergePage(QList<Message> page, const MessagePage &kind);
@@ -191,6 +194,7 @@ private:
     ChatClient *m_client;
     ChannelData m_data;
     QList<Member> m_members;
+    QHash<QString, qsizetype> m_memberRows;  // user id -> row of m_members
     std::optional<Member> m_membership;
     MessageList m_messages;
     std::unordered_map<QString, MessageList> m_threads;

@@ -131,6 +131,45 @@ private slots:
         }
     }
 
+    // A group of 250: pages gathered without touching the state, then handed over at once;
+    // lookups by id follow additions, the whole list and removals.
+    void largeGroupMembers() {
+        const auto seeded = server.call("POST", QStringLiteral("/_test/chat/seed_group"),
+                                        Json{{"owner_id", a.userId.toStdString()}, {"count", 250}, {"prefix", "paged"}});
+        QCOMPARE(seeded["user_ids"].size(), size_t(250));
+        Channel *channel = alice->channel(QStringLiteral("messaging"), QStringLiteral("paged"));
+        syncWait(channel->watch());
+        ChannelState *s = channel->state();
+        QVERIFY(s);
+        const qsizetype watched = s->members().size();
+        QVERIFY(watched < 251);
+
+        QList<Member> all;
+        for (int page = 0; page < 3; ++page) {
+            const QList<Member> members = syncWait(channel->queryMembers(
+                Json::object(), Json::array(), PageOptions{100, int(all.size())}, Channel::MergeMembers::No));
+            QCOMPARE(members.size(), page < 2 ? 100 : 51);
+            all += members;
+        }
+        QCOMPARE(s->members().size(), watched);  // nothing merged yet
+        QSignalSpy changed(s, &ChannelState::membersChanged);
+        s->replaceMembers(all);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(s->members().size(), 251);
+        QVERIFY(s->isMember());
+        const Member *last = s->member(QStringLiteral("paged-249"));
+        QVERIFY(last);
+        QCOMPARE(last->id(), QStringLiteral("paged-249"));
+
+        s->removeMembers({QStringLiteral("paged-0"), QStringLiteral("paged-100")});
+        QCOMPARE(s->members().size(), 249);
+        QVERIFY(!s->member(QStringLiteral("paged-100")));
+        QCOMPARE(s->member(QStringLiteral("paged-249"))->id(), QStringLiteral("paged-249"));
+        s->upsertMembers({*s->member(QStringLiteral("paged-5"))});
+        QCOMPARE(s->members().size(), 249);
+        QCOMPARE(s->member(QStringLiteral("paged-248"))->id(), QStringLiteral("paged-248"));
+    }
+
     void channelDataMembersAndMutes() {
         Channel *channel = newChannel({b.userId});
         ChannelState *s = channel->state();
