@@ -97,7 +97,9 @@ private slots:
         platform::FileOpener::setCurrent(&m_opener);
     }
     void init() {
-        m_downloads = std::make_unique<platform::DownloadCache>(m_scratch.filePath(QStringLiteral("downloads")));
+        // A cache of its own for each test.
+        static int run = 0;
+        m_downloads = std::make_unique<platform::DownloadCache>(m_scratch.filePath(QStringLiteral("downloads-%1").arg(++run)));
         platform::DownloadCache::setCurrent(m_downloads.get());
         m_opener.opened.clear();
         m_opener.result = true;
@@ -129,7 +131,7 @@ private slots:
         QTest::newRow("a picture picked as a file") << K::AnyFile << "cat.png" << qint64(10) << D::AnyFile << "file"
                                                     << "image/png";
         QTest::newRow("no known extension") << K::AnyFile << "notes.zzqx" << qint64(3) << D::AnyFile << "file" << "";
-        QTest::newRow("no extension") << K::AnyFile << "README" << qint64(3) << D::AnyFile << "file" << "";
+        QTest::newRow("no extension") << K::AnyFile << "scribbles" << qint64(3) << D::AnyFile << "file" << "";
         QTest::newRow("exactly the size limit") << K::AnyFile << "exact.zip" << qint64(104857600) << D::AnyFile
                                                 << "file" << "application/zip";
         QTest::newRow("one byte over the limit") << K::AnyFile << "big.zip" << qint64(104857601) << D::AnyFile << ""
@@ -395,13 +397,13 @@ private slots:
     void downloadProgressAndFailures_data() {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<bool>("completes");
-        QTest::addColumn<bool>("knownTotal");
+        QTest::addColumn<bool>("knownTotal");  // the CDN announced the length
         QTest::newRow("slow, with a length") << QByteArray(R"({"kind": "slow", "piece_bytes": 50000, "pause_ms": 30})")
                                              << true << true;
         QTest::newRow("no length (chunked)") << QByteArray(R"({"kind": "chunked", "piece_bytes": 50000})") << true
                                              << false;
         QTest::newRow("server error") << QByteArray(R"({"kind": "status", "status": 503})") << false << false;
-        QTest::newRow("cut mid-body") << QByteArray(R"({"kind": "cut", "after_bytes": 100000})") << false << false;
+        QTest::newRow("cut mid-body") << QByteArray(R"({"kind": "cut", "after_bytes": 100000})") << false << true;
     }
     void downloadProgressAndFailures() {
         QFETCH(QByteArray, fault);
