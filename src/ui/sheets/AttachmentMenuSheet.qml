@@ -34,11 +34,13 @@ Drawer {
         pending = key
         close()
     }
-    onAboutToShow: {
-        pending = ""
-        entryList.currentIndex = 0
+    function focusEntry(index) {
+        const item = entryRepeater.itemAt(Math.max(0, Math.min(entries.length - 1, index)))
+        if (item)
+            item.forceActiveFocus()
     }
-    onOpened: entryList.forceActiveFocus()
+    onAboutToShow: pending = ""
+    onOpened: focusEntry(0)
     onClosed: {
         const key = pending
         pending = ""
@@ -69,45 +71,47 @@ Drawer {
             width: 36; height: 4; radius: 2
             color: UiPalette.secondaryText(Material.theme)
         }
-        ListView {
+        Column {
             id: entryList
             Layout.fillWidth: true
-            Layout.preferredHeight: contentHeight
-            interactive: false
-            keyNavigationEnabled: true
-            model: sheet.entries
             Accessible.role: Accessible.List
             Accessible.name: "Attachment menu"
-            highlightFollowsCurrentItem: true
-            delegate: ItemDelegate {
-                required property var modelData
-                required property int index
-                width: entryList.width
-                height: 60
-                text: modelData.label
-                highlighted: ListView.isCurrentItem && entryList.activeFocus
-                Accessible.role: Accessible.MenuItem
-                Accessible.name: modelData.label
-                Accessible.onPressAction: sheet.choose(modelData.key)
-                onClicked: sheet.choose(modelData.key)
-                contentItem: RowLayout {
-                    spacing: 16
-                    Icon {
-                        Layout.leftMargin: 8
-                        name: modelData.icon
-                        size: 36
-                        color: Material.accent
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: modelData.label
-                        font.pixelSize: 16
+            Repeater {
+                id: entryRepeater
+                model: sheet.entries
+                delegate: ItemDelegate {
+                    id: entry
+                    required property var modelData
+                    required property int index
+                    width: entryList.width
+                    height: 60
+                    text: modelData.label
+                    focusPolicy: Qt.StrongFocus
+                    highlighted: activeFocus
+                    Accessible.role: Accessible.MenuItem
+                    Accessible.name: modelData.label
+                    Accessible.onPressAction: sheet.choose(modelData.key)
+                    onClicked: sheet.choose(modelData.key)
+                    Keys.onUpPressed: sheet.focusEntry(index - 1)
+                    Keys.onDownPressed: sheet.focusEntry(index + 1)
+                    Keys.onReturnPressed: sheet.choose(modelData.key)
+                    Keys.onEnterPressed: sheet.choose(modelData.key)
+                    contentItem: RowLayout {
+                        spacing: 16
+                        Icon {
+                            Layout.leftMargin: 8
+                            name: entry.modelData.icon
+                            size: 36
+                            color: Material.accent
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: entry.modelData.label
+                            font.pixelSize: 16
+                        }
                     }
                 }
             }
-            Keys.onReturnPressed: sheet.choose(sheet.entries[currentIndex].key)
-            Keys.onEnterPressed: sheet.choose(sheet.entries[currentIndex].key)
-            Keys.onSpacePressed: sheet.choose(sheet.entries[currentIndex].key)
         }
     }
 }

@@ -17,6 +17,8 @@
 #include "navigator.h"
 #include "scope.h"
 
+#include "chat/korvi_chat_client.h"
+
 #include "chatkit/client/chat_client.h"
 
 #include "download_cache.h"
@@ -163,7 +165,10 @@ private slots:
         QCOMPARE(asked.first().at(1).value<Dialogs::FileKind>(), Dialogs::FileKind::Video);
         QTRY_VERIFY(!item(QStringLiteral("Upload a screenshot")));
         // The member closes the dialog: nothing is added.
-        dialogs()->answerFile(asked.first().at(0).toInt(), QUrl());
+        QTRY_COMPARE(m_page->attachments()->running(), 1);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = item(QStringLiteral("Cancel"))));
+        clickOn(window(), cancel);
         QTRY_COMPARE(m_page->attachments()->running(), 0);
         QVERIFY(m_page->input()->attachments().isEmpty());
 
@@ -259,6 +264,19 @@ private slots:
         clickOn(window(), retry);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Download plan.txt")), 10000);
         QVERIFY(grabBoth(QStringLiteral("file-tile-sent")));
+
+        // Uploaded, but the message itself failed: the check mark, and the message's retry.
+        QVERIFY(m_view.server.failChatCalls(QStringLiteral("/channels/messaging/") + kChannelId + QStringLiteral("/message"), 1, 500));
+        QFile second(dir.filePath(QStringLiteral("budget.txt")));
+        QVERIFY(second.open(QIODevice::WriteOnly));
+        second.write(QByteArray(3000, 'y'));
+        second.close();
+        QVERIFY(m_page->addFiles({second.fileName()}).isEmpty());
+        m_page->send();
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("budget.txt uploaded")), 10000);
+        QVERIFY(grabBoth(QStringLiteral("file-tile-uploaded")));
+        m_page->retry(m_page->messages()->messageIdAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Download budget.txt")), 10000);
     }
 };
 

@@ -21,7 +21,7 @@ RowLayout {
         icon.source: iconName.length > 0 ? "qrc:/qt/qml/Korvi/Ui/assets/icons/" + iconName + ".svg" : ""
         icon.width: 20
         icon.height: 20
-        icon.color: Material.accent
+        icon.color: UiPalette.accentText(Material.theme, Material.accent)
         Accessible.role: Accessible.Button
         Accessible.onPressAction: clicked()
     }

@@ -50,7 +50,7 @@ Item {
             text: root.tile ? root.tile.iconLabel : ""
             font.pixelSize: 8
             font.bold: true
-            color: Material.accent
+            color: UiPalette.accentText(Material.theme, Material.accent)
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Shapes
+import Korvi.Ui
 
 // A circular progress indicator: an arc for `value` (0..1), or a spinner while the total
 // is unknown. Drawn as a shape, without an offscreen layer.
@@ -9,7 +10,7 @@ Item {
     id: ring
     property real value: 0
     property bool indeterminate: false
-    property color color: Material.accent
+    property color color: UiPalette.accentText(Material.theme, Material.accent)
     property real lineWidth: 2.5
     implicitWidth: 32
     implicitHeight: 32
