@@ -55,26 +55,18 @@ FocusScope {
     readonly property var attachmentStates: list ? list.attachmentStates : null
     readonly property string authorName: user ? user.displayName : ""
     // Attachments as {attachment, index}: the images (not link previews), and the rest.
-    readonly property var imageEntries: {
-        const entries = []
+    readonly property var attachmentGroups: {
+        const groups = {images: [], others: []}
         const all = attachments || []
         for (let i = 0; i < all.length; ++i) {
             const a = all[i]
-            if (a.type === "image" && !a.ogScrapeUrl && !a.titleLink)
-                entries.push({attachment: a, index: i})
+            const group = a.type === "image" && !a.ogScrapeUrl && !a.titleLink ? groups.images : groups.others
+            group.push({attachment: a, index: i})
         }
-        return entries
+        return groups
     }
-    readonly property var otherEntries: {
-        const entries = []
-        const all = attachments || []
-        for (let i = 0; i < all.length; ++i) {
-            const a = all[i]
-            if (!(a.type === "image" && !a.ogScrapeUrl && !a.titleLink))
-                entries.push({attachment: a, index: i})
-        }
-        return entries
-    }
+    readonly property var imageEntries: attachmentGroups.images
+    readonly property var otherEntries: attachmentGroups.others
     function tileOf(entry) {
         return attachmentStates ? attachmentStates.tile(messageId, entry.index, entry.attachment, sendState) : null
     }

@@ -44,7 +44,7 @@ void AttachmentTileState::update(const Attachment &attachment, bool sent) {
                       attachment.assetUrl == was.assetUrl && attachment.imageUrl == was.imageUrl &&
                       attachment.thumbUrl == was.thumbUrl && attachment.id == was.id &&
                       attachment.localFilePath() == was.localFilePath() &&
-                      attachment.extraData.toVariantMap() == was.extraData.toVariantMap();
+                      attachment.extraData == was.extraData;
     m_attachment = attachment;
     m_sent = sent;
     if (!same || !m_initialised) {

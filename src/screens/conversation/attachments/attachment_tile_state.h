@@ -67,6 +67,8 @@ public:
     void update(const chatkit::Attachment &attachment, bool sent);
     void setPreviewOpener(PreviewOpener opener) { m_previewOpener = std::move(opener); }
     const chatkit::Attachment &attachment() const { return m_attachment; }
+    // Sent and not uploaded from here: nothing about it changes any more but a download.
+    bool settled() const { return m_sent && !m_attachment.file; }
 
     QString title() const;
     QString subtitle() const;

@@ -196,6 +196,8 @@ void ChannelAttachmentsState::refreshTiles() {
     if (!m_watched)
         return;
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        if (it.value()->settled())
+            continue;  // the list brings these up to date when it shows them
         const QString messageId = it.key().section(QLatin1Char('/'), 0, -2);
         const int index = it.key().section(QLatin1Char('/'), -1).toInt();
         const chatkit::Message *message = m_watched->findMessage(messageId);
