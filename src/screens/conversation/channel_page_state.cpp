@@ -25,7 +25,13 @@ const QString kUpdateChannelMembers = QStringLiteral("update-channel-members");
 
 ChannelPageState::ChannelPageState(QObject *parent)
     : QObject(parent), m_input(new chatkit::MessageInputController(this)) {
-    m_attachments = new ChannelAttachmentsState(this);
+    ChannelAttachmentsState::Page lent;
+    lent.input = m_input;
+    lent.acceptsFiles = [this] { return acceptsFiles(); };
+    lent.addFiles = [this](const QStringList &paths, const QString &type) { addFiles(paths, type); };
+    lent.channel = [this] { return channel(); };
+    lent.dialogs = [this] { return dialogs(); };
+    m_attachments = new ChannelAttachmentsState(std::move(lent), this);
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(kSearchDebounceMs);
     connect(&m_searchDebounce, &QTimer::timeout, this, &ChannelPageState::runSearch);

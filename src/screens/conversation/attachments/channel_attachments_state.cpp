@@ -1,12 +1,11 @@
 #include "channel_attachments_state.h"
 
-#include "channel_page_state.h"
 #include "dialogs/dialogs.h"
-#include "scope.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/channel_state.h"
 #include "chatkit/controllers/attachment_from_file.h"
+#include "chatkit/controllers/message_input_controller.h"
 #include "chatkit/controllers/message_list_model.h"
 #include "chatkit/core/detached.h"
 
@@ -48,19 +47,15 @@ Dialogs::FileKind dialogKindFor(ChannelAttachmentsState::PickKind kind) {
 
 }  // namespace
 
-ChannelAttachmentsState::ChannelAttachmentsState(ChannelPageState *page)
-    : QObject(page), m_page(page), m_capture(platform::makeRegionCapture()) {
+ChannelAttachmentsState::ChannelAttachmentsState(Page page, QObject *parent)
+    : QObject(parent), m_page(std::move(page)), m_capture(platform::makeRegionCapture()) {
     // Every file the member adds (picked, captured, dropped, pasted) is refused here.
-    connect(page->input(), &chatkit::MessageInputController::attachmentsRefused, this,
-            &ChannelAttachmentsState::showRefusals);
+    if (m_page.input)
+        connect(m_page.input, &chatkit::MessageInputController::attachmentsRefused, this,
+                &ChannelAttachmentsState::showRefusals);
 }
 
 ChannelAttachmentsState::~ChannelAttachmentsState() = default;
-
-Dialogs *ChannelAttachmentsState::dialogs() const {
-    ChannelScopeState *scope = m_page->channelScope();
-    return scope && scope->scope() ? scope->scope()->dialogs() : nullptr;
-}
 
 void ChannelAttachmentsState::setRegionCapture(std::unique_ptr<platform::RegionCapture> capture) {
     m_capture = std::move(capture);
@@ -74,10 +69,10 @@ void ChannelAttachmentsState::setPreviewOpener(AttachmentTileState::PreviewOpene
 
 void ChannelAttachmentsState::showRefusals(const QStringList &refusals) {
     Dialogs *d = dialogs();
-    if (!d || refusals.isEmpty())
+    if (!d || refusals.isEmpty() || !m_page.input)
         return;
     // A refusal names its file: "name: why". The size refusal is the error sheet's text.
-    const QString tooLarge = chatkit::fileTooLargeText(m_page->input()->maxAttachmentSize());
+    const QString tooLarge = chatkit::fileTooLargeText(m_page.input->maxAttachmentSize());
     QStringList others;
     bool showTooLarge = false;
     for (const QString &refusal : refusals) {
@@ -95,7 +90,7 @@ void ChannelAttachmentsState::showRefusals(const QStringList &refusals) {
 // --- the menu ---
 
 void ChannelAttachmentsState::pickFile(PickKind kind) {
-    if (!m_page->acceptsFiles())
+    if (!acceptsFiles())
         return;
     chatkit::runDetached(pickNow(kind), QStringLiteral("pick a file"));
 }
@@ -117,12 +112,12 @@ QCoro::Task<> ChannelAttachmentsState::pickNow(PickKind kind) {
 
 void ChannelAttachmentsState::addPicked(const QString &path, const QString &type) {
     // The composer may have gone while the dialog was open (a ban, the page closing).
-    if (m_page->acceptsFiles())
-        m_page->addFiles({path}, type);
+    if (acceptsFiles() && m_page.addFiles)
+        m_page.addFiles({path}, type);
 }
 
 void ChannelAttachmentsState::takeScreenshot() {
-    if (!m_page->acceptsFiles())
+    if (!acceptsFiles())
         return;
     chatkit::runDetached(screenshotNow(), QStringLiteral("take a screenshot"));
 }
@@ -171,7 +166,7 @@ AttachmentTileState *ChannelAttachmentsState::tile(const QString &messageId, int
     const QString key = messageId + QLatin1Char('/') + QString::number(index);
     AttachmentTileState *state = m_tiles.value(key);
     if (!state) {
-        state = new AttachmentTileState(m_page->channel(), dialogs(), messageId, this);
+        state = new AttachmentTileState(channel(), dialogs(), messageId, this);
         state->setPreviewOpener(m_previewOpener);
         QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
         m_tiles.insert(key, state);
@@ -182,8 +177,8 @@ AttachmentTileState *ChannelAttachmentsState::tile(const QString &messageId, int
 }
 
 void ChannelAttachmentsState::watchChannel() {
-    chatkit::Channel *channel = m_page->channel();
-    chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    chatkit::Channel *shown = channel();
+    chatkit::ChannelState *state = shown ? shown->state() : nullptr;
     if (!state || state == m_watched)
         return;
     if (m_watched)

@@ -1,7 +1,8 @@
 #pragma once
-// The channel page's attachments: adding files to the message being written (the
-// attachment menu's photo, video, file and screenshot entries; drops and pastes arrive
-// through the page's addFiles, the same way), telling the member why a file was refused,
+// A conversation page's attachments (the channel page's, a thread's): adding files to the
+// message being written (the attachment menu's photo, video, file and screenshot entries;
+// drops and pastes arrive through the page's addFiles, the same way), telling the member
+// why a file was refused,
 // and the state behind each attachment the messages show (AttachmentTileState), with the
 // image sizes and thumbnail addresses the views ask for.
 //
@@ -24,9 +25,10 @@
 #include <memory>
 
 namespace chatkit {
+class Channel;
 class ChannelState;
+class MessageInputController;
 }
-class ChannelPageState;
 class Dialogs;
 
 class ChannelAttachmentsState : public QObject {
@@ -46,7 +48,19 @@ public:
 
     static inline const QString kCaptureUnavailableText = QStringLiteral("Screen capture is not available here.");
 
-    explicit ChannelAttachmentsState(ChannelPageState *page);
+    // What the page lends its attachments: its composer and the way files go into it.
+    struct Page {
+        chatkit::MessageInputController *input = nullptr;
+        // The composer is shown and takes files.
+        std::function<bool()> acceptsFiles;
+        // Adds files (paths) as attachments of `type` ("image", "video", "file"; empty:
+        // told from each file) through the composer's limits.
+        std::function<void(const QStringList &paths, const QString &type)> addFiles;
+        std::function<chatkit::Channel *()> channel;
+        std::function<Dialogs *()> dialogs;
+    };
+
+    ChannelAttachmentsState(Page page, QObject *parent);
     ~ChannelAttachmentsState() override;
 
     // The attachment menu's entries. Each does nothing unless the composer is shown (also
@@ -94,14 +108,16 @@ signals:
 private:
     QCoro::Task<> pickNow(PickKind kind);
     QCoro::Task<> screenshotNow();
-    Dialogs *dialogs() const;
+    Dialogs *dialogs() const { return m_page.dialogs ? m_page.dialogs() : nullptr; }
+    bool acceptsFiles() const { return m_page.acceptsFiles && m_page.acceptsFiles(); }
+    chatkit::Channel *channel() const { return m_page.channel ? m_page.channel() : nullptr; }
     void addPicked(const QString &path, const QString &type);
     // Brings every tile up to date with its message in the channel (uploads progress
     // there, and a sent message replaces the local one).
     void refreshTiles();
     void watchChannel();
 
-    ChannelPageState *m_page;
+    Page m_page;
     std::unique_ptr<platform::RegionCapture> m_capture;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     AttachmentTileState::PreviewOpener m_previewOpener;

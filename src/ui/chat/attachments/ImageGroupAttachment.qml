@@ -53,7 +53,9 @@ Item {
             contentItem: Item {
                 Image {
                     anchors.fill: parent
-                    source: root.attachments && cell.entry ? root.attachments.thumbnailSource(cell.entry.attachment, "clip") : ""
+                    source: !cell.entry ? ""
+                          : root.attachments ? root.attachments.thumbnailSource(cell.entry.attachment, "clip")
+                          : "image://korvi/clip/" + encodeURIComponent(cell.entry.attachment.imageUrl || cell.entry.attachment.thumbUrl)
                     sourceSize: Qt.size(cell.width, cell.height)
                     fillMode: Image.PreserveAspectCrop
                     clip: true

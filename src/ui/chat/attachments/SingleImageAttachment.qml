@@ -27,7 +27,9 @@ AbstractButton {
     contentItem: Item {
         Image {
             anchors.fill: parent
-            source: root.attachments ? root.attachments.thumbnailSource(root.attachment, "scale") : ""
+            // Without the page's attachments (a list that has none) the image cache still draws it.
+            source: root.attachments ? root.attachments.thumbnailSource(root.attachment, "scale")
+                  : "image://korvi/scale/" + encodeURIComponent(root.attachment.imageUrl || root.attachment.thumbUrl)
             sourceSize: Qt.size(root.displaySize.width, root.displaySize.height)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
