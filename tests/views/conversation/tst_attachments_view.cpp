@@ -26,6 +26,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -277,6 +278,49 @@ private slots:
         QVERIFY(grabBoth(QStringLiteral("file-tile-uploaded")));
         m_page->retry(m_page->messages()->messageIdAt(0));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Download budget.txt")), 10000);
+    }
+
+    // While they upload, an image shows the ring over it and a file tile its ring with a
+    // cancel button (a message held at that point in the channel's state).
+    void uploadingAttachmentsShowTheirProgress() {
+        QTemporaryDir dir;
+        const QString picturePath = dir.filePath(QStringLiteral("sunset.png"));
+        QVERIFY(QImage::fromData(testing::pngImage(600, 400)).save(picturePath));
+        auto file = [](const QString &path, qint64 size) {
+            auto f = std::make_shared<chatkit::AttachmentFile>();
+            f->path = path;
+            f->name = path.section(QLatin1Char('/'), -1);
+            f->size = size;
+            return f;
+        };
+        chatkit::Attachment picture;
+        picture.id = QStringLiteral("a-picture");
+        picture.type = QStringLiteral("image");
+        picture.title = QStringLiteral("sunset.png");
+        picture.file = file(picturePath, 100);
+        picture.uploadState = chatkit::Attachment::UploadState::InProgress;
+        picture.bytesSent = 30;
+        picture.bytesTotal = 100;
+        chatkit::Attachment document = picture;
+        document.id = QStringLiteral("a-document");
+        document.type = QStringLiteral("file");
+        document.title = QStringLiteral("draft.docx");
+        document.file = file(dir.filePath(QStringLiteral("draft.docx")), 100);
+        document.bytesSent = 60;
+        chatkit::Message message;
+        message.id = QStringLiteral("held-upload");
+        message.setText(QStringLiteral("sending two"));
+        auto me = std::make_shared<chatkit::User>();
+        me->id = m_page->channel()->client()->currentUserId();
+        message.user = me;
+        message.createdAt = chatkit::nowTimestamp();
+        message.status = chatkit::Message::Status::Sending;
+        message.attachments = {picture, document};
+        QVERIFY(m_page->channel()->state()->upsertMessage(message));
+        m_page->showNewest();
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Cancel upload of draft.docx")), 10000);
+        QVERIFY(item(QStringLiteral("Cancel upload of sunset.png")));
+        QVERIFY(grabBoth(QStringLiteral("attachments-uploading")));
     }
 };
 
