@@ -112,6 +112,11 @@ void DownloadTransfer::replyFinished() {
     readBody();
     if (m_ended || m_writeFailed)
         return;
+    // A connection closed before the announced length can end the reply without an error.
+    if (const qint64 announced = announcedSize(m_reply); announced >= 0 && m_received < announced) {
+        fail(QStringLiteral("The download ended after %1 of %2 bytes.").arg(m_received).arg(announced));
+        return;
+    }
     if (!m_part.flush()) {
         fail(QStringLiteral("The downloaded file cannot be written."));
         return;

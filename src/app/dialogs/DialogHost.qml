@@ -25,6 +25,8 @@ Item {
         target.text = current.text
         target.acceptText = current.acceptText
         target.cancelText = current.cancelText
+        if (target === sheet)
+            sheet.iconName = current.kind === Dialogs.Error ? "error" : ""
         target.open()
     }
     function finish(accepted) {

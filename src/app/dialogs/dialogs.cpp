@@ -56,6 +56,11 @@ QCoro::Task<> Dialogs::alert(QString title, QString message, QString buttonText)
     co_await ask(std::move(request));
 }
 
+QCoro::Task<> Dialogs::errorSheet(QString description) {
+    Request request{0, Kind::Error, kErrorSheetTitle, description, kErrorSheetButton, {}};
+    co_await ask(std::move(request));
+}
+
 void Dialogs::showProgress() {
     if (!m_progress) {
         m_progress = true;

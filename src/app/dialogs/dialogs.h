@@ -1,6 +1,6 @@
 #pragma once
-// Modal dialogs that state classes ask for: the confirmation and information sheets, the
-// progress box, snack bars, the alert pop-up and the system's file-open dialog. State classes await the answers; the
+// Modal dialogs that state classes ask for: the confirmation, information and error sheets,
+// the progress box, snack bars, the alert pop-up and the system's file-open dialog. State classes await the answers; the
 // window's DialogHost.qml shows each request and reports back. Tests answer instead.
 
 #include <QCoroTask>
@@ -19,7 +19,7 @@ class Dialogs : public QObject {
     QML_UNCREATABLE("owned by the shell")
     Q_PROPERTY(bool progressVisible READ progressVisible NOTIFY progressVisibleChanged)
 public:
-    enum class Kind { Confirmation, Information, Alert, ConfirmationDialog };
+    enum class Kind { Confirmation, Information, Alert, ConfirmationDialog, Error };
     Q_ENUM(Kind)
     // What the file-open dialog offers.
     enum class FileKind { Image, Video, AnyFile };
@@ -45,6 +45,11 @@ public:
     virtual QCoro::Task<> inform(QString title, QString details, QString buttonText);
     // The alert pop-up: a title, a message and one button.
     virtual QCoro::Task<> alert(QString title, QString message, QString buttonText);
+    // The error sheet: an error icon, "Something went wrong", `description` and "OK";
+    // completes when it was closed.
+    virtual QCoro::Task<> errorSheet(QString description);
+    static inline const QString kErrorSheetTitle = QStringLiteral("Something went wrong");
+    static inline const QString kErrorSheetButton = QStringLiteral("OK");
 
     // The modal progress box that a tap outside does not close.
     virtual void showProgress();

@@ -123,6 +123,8 @@ FocusScope {
                 }
                 onLinkActivated: link => channelPage.openLink(link)
                 onRetryRequested: id => channelPage.retry(id)
+                attachmentStates: channelPage.attachments
+                onMediaRequested: (id, position) => channelPage.attachments.openMedia(id, position)
                 onOlderRequested: channelPage.loadOlder()
                 onQuotedRequested: id => messageList.positionAt(channelPage.messages.rowOf(id))
                 onThreadRequested: id => threadSoon.open()
@@ -232,6 +234,7 @@ FocusScope {
                 mentionCandidates: channelPage.mentionCandidates
                 focus: true
                 onSendRequested: channelPage.send()
+                onAttachRequested: attachmentMenu.open()
                 onTyped: channelPage.textEdited()
                 onEditLastRequested: channelPage.editLastOwnMessage()
                 onCancelRequested: {
@@ -293,6 +296,21 @@ FocusScope {
                 color: AppTheme.textColor
             }
         }
+    }
+
+    AttachmentMenuSheet {
+        id: attachmentMenu
+        parent: Overlay.overlay
+        onChosen: key => {
+            if (key === "screenshot")
+                channelPage.attachments.takeScreenshot()
+            else
+                channelPage.attachments.pickFile(key === "image" ? ChannelAttachmentsState.Image
+                                                 : key === "video" ? ChannelAttachmentsState.Video
+                                                 : ChannelAttachmentsState.AnyFile)
+        }
+        // The composer takes the focus back when the menu closes.
+        onClosed: if (composerLoader.item) composerLoader.item.field.forceActiveFocus()
     }
 
     MessageContextMenu {

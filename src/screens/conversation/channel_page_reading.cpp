@@ -245,8 +245,8 @@ bool ChannelPageState::acceptsFiles() const {
     return composerCase() == ComposerCase::Composer;
 }
 
-QStringList ChannelPageState::addFiles(const QStringList &pathsOrUrls) {
+QStringList ChannelPageState::addFiles(const QStringList &pathsOrUrls, const QString &type) {
     if (!acceptsFiles())
         return {};
-    return m_input->addFiles(pathsOrUrls);
+    return m_input->addFiles(pathsOrUrls, type);
 }

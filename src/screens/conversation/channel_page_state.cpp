@@ -1,5 +1,7 @@
 #include "channel_page_state.h"
 
+#include "channel_attachments_state.h"
+
 #include "channel_kinds.h"
 #include "chat/korvi_chat_client.h"
 #include "chat/session_permission.h"
@@ -23,6 +25,13 @@ const QString kUpdateChannelMembers = QStringLiteral("update-channel-members");
 
 ChannelPageState::ChannelPageState(QObject *parent)
     : QObject(parent), m_input(new chatkit::MessageInputController(this)) {
+    ChannelAttachmentsState::Page lent;
+    lent.input = m_input;
+    lent.acceptsFiles = [this] { return acceptsFiles(); };
+    lent.addFiles = [this](const QStringList &paths, const QString &type) { addFiles(paths, type); };
+    lent.channel = [this] { return channel(); };
+    lent.dialogs = [this] { return dialogs(); };
+    m_attachments = new ChannelAttachmentsState(std::move(lent), this);
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(kSearchDebounceMs);
     connect(&m_searchDebounce, &QTimer::timeout, this, &ChannelPageState::runSearch);
@@ -30,9 +39,6 @@ ChannelPageState::ChannelPageState(QObject *parent)
     m_followEnd.setInterval(kFollowOpenedMs);
     connect(&m_followEnd, &QTimer::timeout, this, [this] { m_following = false; });
     connect(m_input, &chatkit::MessageInputController::editingChanged, this, &ChannelPageState::editingChanged);
-    // Each refused file (too large, one too many, unreadable) is named.
-    connect(m_input, &chatkit::MessageInputController::attachmentsRefused, this,
-            [this](const QStringList &refusals) { showFailure(refusals.join(QLatin1Char('\n'))); });
     m_input->setSendHook([self = QPointer<ChannelPageState>(this)](chatkit::Message message) -> QCoro::Task<chatkit::Message> {
         // No conditional expression here: g++ 12 destroys its temporaries twice in a coroutine.
         if (!self)

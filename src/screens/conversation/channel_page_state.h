@@ -14,6 +14,7 @@
 #include <QTimer>
 
 class AppLocalizations;
+class ChannelAttachmentsState;
 class Dialogs;
 class Navigator;
 
@@ -24,6 +25,7 @@ class ChannelPageState : public QObject {
     Q_PROPERTY(chatkit::Channel *channel READ channel NOTIFY channelScopeChanged)
     Q_PROPERTY(ChannelMessagesModel *messages READ messages NOTIFY channelScopeChanged)
     Q_PROPERTY(chatkit::MessageInputController *input READ input CONSTANT)
+    Q_PROPERTY(ChannelAttachmentsState *attachments READ attachments CONSTANT)
     Q_PROPERTY(bool openedAtMessage READ openedAtMessage NOTIFY channelScopeChanged)
     Q_PROPERTY(QString highlightText READ highlightText NOTIFY channelScopeChanged)
     Q_PROPERTY(QString initialMessageId READ initialMessageId NOTIFY channelScopeChanged)
@@ -75,6 +77,7 @@ public:
     chatkit::Channel *channel() const { return m_channel; }
     ChannelMessagesModel *messages() const { return m_messages; }
     chatkit::MessageInputController *input() const { return m_input; }
+    ChannelAttachmentsState *attachments() const { return m_attachments; }
     bool openedAtMessage() const { return m_scope && m_scope->openedAtMessage(); }
     QString highlightText() const { return m_scope ? m_scope->highlightText() : QString(); }
     QString initialMessageId() const { return m_scope ? m_scope->initialMessageId() : QString(); }
@@ -164,9 +167,10 @@ public:
 
     // Files are taken while the composer is shown.
     bool acceptsFiles() const;
-    // Dropped files (paths or "file:" URLs) become attachments as far as the limits
-    // allow; each refused file is named in a snack bar. Returns the refusals.
-    Q_INVOKABLE QStringList addFiles(const QStringList &pathsOrUrls);
+    // Files the member adds (dropped, picked, captured: paths or "file:" URLs) become
+    // attachments as far as the limits allow; `type` forces their attachment type. The
+    // page's attachments tell why a file was refused. Returns the refusals.
+    Q_INVOKABLE QStringList addFiles(const QStringList &pathsOrUrls, const QString &type = {});
 
     // The menu of a message: the kit's own entries then the moderation actions, as maps
     // {"key", "label", "icon", "color", "destructive"}.
@@ -244,6 +248,7 @@ private:
     QPointer<chatkit::Channel> m_channel;
     ChannelMessagesModel *m_messages = nullptr;
     chatkit::MessageInputController *m_input;
+    ChannelAttachmentsState *m_attachments;
     MessageDisplayMode m_mode = MessageDisplayMode::AdminBolder;
     MembersMap m_members;
     bool m_canDeleteAnyMessage = false;

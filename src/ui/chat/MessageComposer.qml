@@ -20,6 +20,9 @@ FocusScope {
     property alias field: area
 
     signal sendRequested()
+    // The attachment button: the page opens its attachment menu (the field has let go of
+    // the focus by then).
+    signal attachRequested()
     signal typed()
     signal editLastRequested()
     signal cancelRequested()
@@ -137,6 +140,19 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
+
+            RoundButton {
+                objectName: "attachButton"
+                flat: true
+                icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/attach.svg"
+                icon.color: Material.accent
+                Accessible.name: "Add attachment"
+                Accessible.role: Accessible.Button
+                onClicked: {
+                    area.focus = false
+                    composer.attachRequested()
+                }
+            }
 
             Rectangle {
                 Layout.fillWidth: true

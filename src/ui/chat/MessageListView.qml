@@ -22,6 +22,8 @@ Item {
     property color authorColor: Material.accent
     // One player per voice note address, kept while the list scrolls and reuses delegates.
     readonly property VoicePlayerPool voicePlayers: VoicePlayerPool {}
+    // The page's attachment states (its ChannelAttachmentsState): file tiles, image sizes.
+    property var attachmentStates: null
     // Rows that arrived at the bottom while the reader was further up.
     property int newWhileAway: 0
     // The first unread message is out of view (the page decides).
@@ -33,6 +35,8 @@ Item {
     signal linkActivated(string link)
     signal threadRequested(string messageId)
     signal retryRequested(string messageId)
+    // An image of a message was clicked: its position among the message's images.
+    signal mediaRequested(string messageId, int position)
     signal olderRequested()
     signal quotedRequested(string messageId)
     signal newerRequested()
@@ -94,10 +98,12 @@ Item {
         readonly property color pageColor: root.pageColor
         readonly property color authorColor: root.authorColor
         readonly property VoicePlayerPool voicePlayers: root.voicePlayers
+        readonly property var attachmentStates: root.attachmentStates
         function menuRequested(id, item) { root.menuRequested(id, item) }
         function linkActivated(link) { root.linkActivated(link) }
         function threadRequested(id) { root.threadRequested(id) }
         function retryRequested(id) { root.retryRequested(id) }
+        function mediaRequested(id, position) { root.mediaRequested(id, position) }
         function jumpTo(id) { root.quotedRequested(id) }
 
         delegate: MessageView {}

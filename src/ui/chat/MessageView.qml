@@ -51,6 +51,26 @@ FocusScope {
     // The page's pool of voice players, shared by every note of the list.
     readonly property var voicePlayers: list ? list.voicePlayers : null
     readonly property bool system: type === "system" || type === "error"
+    // The page's attachment states (ChannelAttachmentsState), when the list has them.
+    readonly property var attachmentStates: list ? list.attachmentStates : null
+    readonly property string authorName: user ? user.displayName : ""
+    // Attachments as {attachment, index}: the images (not link previews), and the rest.
+    readonly property var attachmentGroups: {
+        const groups = {images: [], others: []}
+        const all = attachments || []
+        for (let i = 0; i < all.length; ++i) {
+            const a = all[i]
+            const group = a.type === "image" && !a.ogScrapeUrl && !a.titleLink ? groups.images : groups.others
+            group.push({attachment: a, index: i})
+        }
+        return groups
+    }
+    readonly property var imageEntries: attachmentGroups.images
+    readonly property var otherEntries: attachmentGroups.others
+    function tileOf(entry) {
+        return attachmentStates ? attachmentStates.tile(messageId, entry.index, entry.attachment, sendState) : null
+    }
+    function openMedia(position) { if (list) list.mediaRequested(messageId, position) }
 
     width: list ? list.width : 400
     height: column.implicitHeight
@@ -237,15 +257,21 @@ FocusScope {
                         color: UiPalette.secondaryText(Material.theme)
                     }
 
+                    // The images together (one alone, or a group), then the other
+                    // attachments in their order.
+                    Loader {
+                        active: !view.deleted && view.imageEntries.length > 0
+                        visible: active
+                        sourceComponent: view.imageEntries.length === 1 ? singleImage : imageGroup
+                    }
                     Repeater {
-                        model: view.deleted ? [] : view.attachments
+                        model: view.deleted ? [] : view.otherEntries
                         delegate: Loader {
                             required property var modelData
-                            sourceComponent: modelData.type === "voicenote" ? voiceAttachment
-                                           : (modelData.ogScrapeUrl || modelData.titleLink) ? linkPreview
-                                           : modelData.type === "image" && (modelData.imageUrl || modelData.thumbUrl)
-                                             ? imageAttachment : fileAttachment
-                            property var attachment: modelData
+                            readonly property var attachment: modelData.attachment
+                            readonly property int attachmentIndex: modelData.index
+                            sourceComponent: attachment.type === "voicenote" ? voiceAttachment
+                                           : (attachment.ogScrapeUrl || attachment.titleLink) ? linkPreview : fileAttachment
                         }
                     }
 
@@ -343,23 +369,23 @@ FocusScope {
         AudioPlayerMessage { pool: view.voicePlayers; url: attachment.assetUrl || "" }
     }
     Component {
-        id: imageAttachment
-        // The picture is decoded at the size it is shown, never at the size the layout
-        // happens to give it: an image whose decoded size fed back into its own size grew
-        // without end.
-        Item {
-            implicitWidth: Math.min(240, view.bubbleMaxWidth - 24)
-            implicitHeight: Math.round(implicitWidth * 0.66)
-            Accessible.role: Accessible.Graphic
-            Accessible.name: attachment.title || "Image"
-            Image {
-                anchors.fill: parent
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                source: attachment.thumbUrl || attachment.imageUrl
-                sourceSize: Qt.size(parent.implicitWidth * Screen.devicePixelRatio,
-                                    parent.implicitHeight * Screen.devicePixelRatio)
-            }
+        id: singleImage
+        SingleImageAttachment {
+            attachments: view.attachmentStates
+            attachment: view.imageEntries[0].attachment
+            tile: view.tileOf(view.imageEntries[0])
+            authorName: view.authorName
+            onClicked: view.openMedia(0)
+        }
+    }
+    Component {
+        id: imageGroup
+        ImageGroupAttachment {
+            attachments: view.attachmentStates
+            images: view.imageEntries.map(entry => ({attachment: entry.attachment, index: entry.index, tile: view.tileOf(entry)}))
+            authorName: view.authorName
+            side: Math.min(200, view.bubbleMaxWidth - 24)
+            onOpened: position => view.openMedia(position)
         }
     }
     Component {
@@ -441,15 +467,10 @@ FocusScope {
     }
     Component {
         id: fileAttachment
-        RowLayout {
-            spacing: 6
-            Icon { name: "copy"; size: 18; color: view.textColor }
-            Label {
-                text: attachment.title || attachment.fallback || attachment.type
-                elide: Text.ElideMiddle
-                Layout.maximumWidth: view.bubbleMaxWidth - 60
-                color: view.textColor
-            }
+        KorviFileAttachment {
+            tile: view.attachmentStates ? view.attachmentStates.tile(view.messageId, attachmentIndex, attachment, view.sendState) : null
+            fallbackTitle: attachment.title || attachment.fallback || "File"
+            maxWidth: view.bubbleMaxWidth - 24
         }
     }
 }

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// A sheet from the bottom edge with a title, a question and two buttons.
+// A sheet from the bottom edge with a title, a question and two buttons (one when
+// cancelText is empty); with `iconName` set, that icon above the title (the error sheet).
 Drawer {
     id: sheet
 
@@ -12,6 +13,8 @@ Drawer {
     property string text
     property string acceptText
     property string cancelText
+    property string iconName
+    property color iconColor: "#EB5757"
     // Set when a button closed the sheet; a close by other means counts as cancel.
     property bool accepted: false
 
@@ -54,6 +57,13 @@ Drawer {
             Layout.alignment: Qt.AlignHCenter
             width: 36; height: 4; radius: 2
             color: UiPalette.secondaryText(Material.theme)
+        }
+        Icon {
+            visible: sheet.iconName.length > 0
+            Layout.alignment: Qt.AlignHCenter
+            name: sheet.iconName
+            size: 48
+            color: sheet.iconColor
         }
         Label {
             Layout.fillWidth: true

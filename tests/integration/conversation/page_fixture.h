@@ -24,6 +24,9 @@ public:
     std::deque<Answer> answers;  // empty: no
     QStringList asked;           // "title | question | confirm | cancel"
     QStringList snackBars;
+    std::deque<QString> pickedFiles;  // the file dialog's answers; empty: cancelled
+    QList<Dialogs::FileKind> pickKinds;
+    QStringList errorSheets;
 
     QCoro::Task<bool> confirmDialog(QString title, QString question, QString acceptText, QString cancelText) override {
         asked << QStringList{title, question, acceptText, cancelText}.join(QStringLiteral(" | "));
@@ -32,6 +35,19 @@ public:
             answers.pop_front();
         // "Nothing": the dialog went away without a button (Escape); the page sees no yes.
         co_return answer == Answer::Yes;
+    }
+    QCoro::Task<QString> pickFile(FileKind kind) override {
+        pickKinds << kind;
+        QString path;
+        if (!pickedFiles.empty()) {
+            path = pickedFiles.front();
+            pickedFiles.pop_front();
+        }
+        co_return path;
+    }
+    QCoro::Task<> errorSheet(QString description) override {
+        errorSheets << description;
+        co_return;
     }
     void showSnackBar(const QString &text, int seconds, bool spinner) override {
         snackBars << text;

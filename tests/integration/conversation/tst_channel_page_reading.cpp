@@ -305,22 +305,26 @@ private slots:
     void droppedFilesThroughTheLimits_data() {
         QTest::addColumn<QStringList>("files");  // "name:bytes"; a name ending in "/" is a folder
         QTest::addColumn<int>("taken");
-        QTest::addColumn<QStringList>("refused");
-        QTest::newRow("two small files") << QStringList{"notes.txt:12", "photo.png:2048"} << 2 << QStringList{};
-        QTest::newRow("exactly the size limit") << QStringList{"exact.bin:104857600"} << 1 << QStringList{};
+        QTest::addColumn<QStringList>("refused");  // named in the snack bar
+        QTest::addColumn<bool>("tooLarge");         // one was refused with the error sheet
+        QTest::newRow("two small files") << QStringList{"notes.txt:12", "photo.png:2048"} << 2 << QStringList{} << false;
+        QTest::newRow("exactly the size limit") << QStringList{"exact.bin:104857600"} << 1 << QStringList{} << false;
         QTest::newRow("one byte over the size limit")
-            << QStringList{"big.bin:104857601", "small.txt:5"} << 1 << QStringList{"big.bin"};
+            << QStringList{"big.bin:104857601", "small.txt:5"} << 1 << QStringList{} << true;
+        QTest::newRow("over the size limit, and a missing file")
+            << QStringList{"big.bin:104857601", "missing.txt:-1"} << 0 << QStringList{"missing.txt"} << true;
         QStringList twelve;
         for (int i = 1; i <= 12; ++i)
             twelve << QStringLiteral("f%1.txt:3").arg(i);
-        QTest::newRow("twelve files, ten taken") << twelve << 10 << QStringList{"f11.txt", "f12.txt"};
+        QTest::newRow("twelve files, ten taken") << twelve << 10 << QStringList{"f11.txt", "f12.txt"} << false;
         QTest::newRow("a folder and a missing file")
-            << QStringList{"folder/:0", "missing.txt:-1", "ok.txt:1"} << 1 << QStringList{"folder", "missing.txt"};
+            << QStringList{"folder/:0", "missing.txt:-1", "ok.txt:1"} << 1 << QStringList{"folder", "missing.txt"} << false;
     }
     void droppedFilesThroughTheLimits() {
         QFETCH(QStringList, files);
         QFETCH(int, taken);
         QFETCH(QStringList, refused);
+        QFETCH(bool, tooLarge);
         QTemporaryDir dir;
         QStringList urls;
         for (const QString &spec : files) {
@@ -345,7 +349,11 @@ private slots:
 
         const QStringList refusals = page->addFiles(urls);
         QCOMPARE(page->input()->attachments().size(), taken);
-        QCOMPARE(refusals.size(), refused.size());
+        QCOMPARE(refusals.size(), refused.size() + (tooLarge ? 1 : 0));
+        // A file above the limit: the error sheet with the limit, whoever else was refused.
+        QCOMPARE(v.dialogs->errorSheets,
+                 tooLarge ? QStringList{QStringLiteral("The file is too large to upload. The file size limit is 100 MB.")}
+                          : QStringList{});
         if (refused.isEmpty()) {
             QVERIFY(v.dialogs->snackBars.isEmpty());
             return;

@@ -314,6 +314,8 @@ private slots:
         picture.type = QStringLiteral("image");
         picture.title = QStringLiteral("lake.png");
         picture.imageUrl = picture.thumbUrl = uploaded.file;
+        picture.extraData.set("original_width", 960);
+        picture.extraData.set("original_height", 640);
         chatkit::Message message;
         message.setText(QStringLiteral("the lake"));
         message.attachments = {picture};
@@ -322,12 +324,11 @@ private slots:
         chatkit::Channel *channel = m_page->channel()->client()->channel(QStringLiteral("messaging"), QStringLiteral("picture-view"));
         m_home->navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
         QQuickItem *shown = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((shown = item(QStringLiteral("lake.png"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((shown = view::shownItemNamed(window(), QStringLiteral("Photo by "), view::NameMatch::Start)), 20000);
         QQuickItem *image = shown;
-        if (!image->inherits("QQuickImage"))
-            for (QQuickItem *child : shown->childItems())
-                if (child->inherits("QQuickImage"))
-                    image = child;
+        for (QQuickItem *child : shown->findChildren<QQuickItem *>())
+            if (child->inherits("QQuickImage"))
+                image = child;
         QVERIFY(image->inherits("QQuickImage"));
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, 20000);
         // Once decoded, the picture keeps its place in the bubble for several frames: a
@@ -338,10 +339,11 @@ private slots:
             QVERIFY(swapped.wait(5000));
         }
         const qreal ratio = window()->devicePixelRatio();
-        QVERIFY2(shown->width() <= 240 && shown->height() <= 160,
+        // Its longer side 180, in its own proportions.
+        QVERIFY2(qAbs(shown->width() - 180) < 1 && qAbs(shown->height() - 120) < 1,
                  qPrintable(QStringLiteral("shown at %1 x %2").arg(shown->width()).arg(shown->height())));
         const QSize decoded = image->property("sourceSize").toSize();
-        QVERIFY2(decoded.width() <= 240 * ratio && decoded.height() <= 160 * ratio,
+        QVERIFY2(decoded.width() <= 180 * ratio && decoded.height() <= 120 * ratio,
                  qPrintable(QStringLiteral("decoded at %1 x %2").arg(decoded.width()).arg(decoded.height())));
         QVERIFY(grabBoth(QStringLiteral("picture-message")));
         m_home->navigator()->pop();
