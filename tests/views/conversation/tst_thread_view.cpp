@@ -20,6 +20,7 @@
 
 #include "chatkit/client/chat_client.h"
 
+#include <QAccessible>
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(grabBoth(QStringLiteral("pinned-messages")));
 
         // The keyboard reaches the list and opens the first (oldest) pin.
-        QQuickItem *list = view::shownItemNamed(window(), QStringLiteral("Pinned Messages"));
+        QQuickItem *list = view::findControl(window(), QAccessible::List, QStringLiteral("Pinned Messages"));
         QVERIFY(list);
         const chatkit::Message &oldest = pinned->results()->results().first().message;
         QQuickItem *tile = firstShown(list, [&](QQuickItem *i) {
