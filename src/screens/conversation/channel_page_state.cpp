@@ -209,6 +209,17 @@ bool ChannelPageState::isSiteAdmin(const chatkit::ChatClient *client) {
     return client && isAdminUser(client->currentUser());
 }
 
+std::optional<bool> ChannelPageState::bannedIn(const chatkit::Channel *channel) {
+    const chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    if (!state)
+        return std::nullopt;
+    const chatkit::Member *member = state->member(channel->client()->currentUserId());
+    const auto &user = channel->client()->currentUser();
+    if (!member || !user)
+        return std::nullopt;
+    return member->banned || user->banned;
+}
+
 bool ChannelPageState::mayModerateIn(const chatkit::Channel *channel) {
     if (!channel)
         return false;
@@ -226,22 +237,19 @@ void ChannelPageState::refreshPermissions() {
     const bool couldDeleteAny = m_canDeleteAnyMessage;
     QStringList &capabilities = state->ownCapabilities();
     m_canDeleteAnyMessage = capabilities.contains(kDeleteAnyMessage);
-    const chatkit::Member *member = state->member(currentUserId());
-    const auto &user = client()->currentUser();
-    if (member && user) {
-        const bool banned = member->banned || user->banned;
-        if (banned && capabilities.contains(kSendMessage)) {
+    if (const std::optional<bool> banned = bannedIn(m_channel)) {
+        if (*banned && capabilities.contains(kSendMessage)) {
             capabilities.removeAll(kSendMessage);
             m_sendRemovedByBan = true;
             state->ownCapabilitiesEdited();
-        } else if (!banned && m_sendRemovedByBan) {
+        } else if (!*banned && m_sendRemovedByBan) {
             // Only what the ban took is given back; the service then says what holds now
             // (a frozen channel, for one, still refuses messages).
             m_sendRemovedByBan = false;
             if (!capabilities.contains(kSendMessage))
                 capabilities.append(kSendMessage);
             state->ownCapabilitiesEdited();
-            chatkit::runDetached(requeryCapabilities(), QStringLiteral("capabilities"));
+            chatkit::runDetached(requeryCapabilities(m_channel), QStringLiteral("capabilities"));
         }
     }
     m_refreshing = false;
@@ -252,8 +260,9 @@ void ChannelPageState::refreshPermissions() {
     emit headerChanged();
 }
 
-QCoro::Task<> ChannelPageState::requeryCapabilities() {
-    QPointer<chatkit::Channel> channel = m_channel;
+QCoro::Task<> ChannelPageState::requeryCapabilities(QPointer<chatkit::Channel> channel) {
+    if (!channel)
+        co_return;
     chatkit::ChannelQueryOptions options;
     options.state = true;
     options.watch = true;

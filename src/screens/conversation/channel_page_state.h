@@ -104,6 +104,11 @@ public:
     // The composer shows although the capabilities lack "send-message" (a ban, a frozen channel).
     static bool sendPermissionMissingIn(const chatkit::Channel *channel);
     static bool mayModerateIn(const chatkit::Channel *channel);
+    // Whether the current user is banned here (in the channel or on the service); none
+    // while their member or user record is unknown.
+    static std::optional<bool> bannedIn(const chatkit::Channel *channel);
+    // Reads the current user's capabilities here again (after a ban was lifted).
+    static QCoro::Task<> requeryCapabilities(QPointer<chatkit::Channel> channel);
     // The message as the channel takes it under its "session_permission".
     static chatkit::Message sentUnderSessionPermission(chatkit::Message message, const chatkit::Channel *channel);
     bool showsEmail() const { return siteAdmin(); }
@@ -236,7 +241,6 @@ private:
     void rebuildMembers();
     void refreshDecoration();
     void refreshPermissions();
-    QCoro::Task<> requeryCapabilities();
     void followOpenedMessage();
     void beginReading();
     bool shouldMarkRead() const;

@@ -52,6 +52,7 @@ void ThreadPageState::begin() {
         return;
     m_parent = *m_scope->threadParent();
     m_canDeleteAnyMessage = state->hasCapability(kDeleteAnyMessage);
+    m_banned = ChannelPageState::bannedIn(m_channel).value_or(false);
     m_input->setParentId(m_parent.id);
     m_input->setDraftTarget(client(), m_channel->cid());
     auto *list = new chatkit::MessageListModel(state, m_parent.id);
@@ -62,6 +63,11 @@ void ThreadPageState::begin() {
         chatkit::ChannelState *s = m_channel ? m_channel->state() : nullptr;
         const bool could = m_canDeleteAnyMessage;
         m_canDeleteAnyMessage = s && s->hasCapability(kDeleteAnyMessage);
+        // A lifted ban: the service says again what the user may do here.
+        const bool banned = ChannelPageState::bannedIn(m_channel).value_or(false);
+        if (m_banned && !banned)
+            chatkit::runDetached(ChannelPageState::requeryCapabilities(m_channel), QStringLiteral("capabilities"));
+        m_banned = banned;
         if (could != m_canDeleteAnyMessage)
             m_messages->source()->refilter();
         refreshDecoration();

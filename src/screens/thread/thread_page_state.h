@@ -55,7 +55,13 @@ public:
     ChannelPageState::ComposerCase composerCase() const { return ChannelPageState::composerCaseIn(m_channel); }
     // No composer under a deleted parent; else the channel page's cases.
     bool showsComposer() const { return m_channel && !parentDeleted(); }
-    bool sendPermissionMissing() const { return ChannelPageState::sendPermissionMissingIn(m_channel); }
+    // As on the channel page, a ban counts as a missing "send-message" (the thread may be
+    // open without the channel page that takes it from the capabilities).
+    bool sendPermissionMissing() const {
+        return ChannelPageState::sendPermissionMissingIn(m_channel) ||
+               (composerCase() == ChannelPageState::ComposerCase::Composer &&
+                ChannelPageState::bannedIn(m_channel).value_or(false));
+    }
 
     // The channel page's filter: others' deleted and shadowed replies are hidden.
     bool accepts(const chatkit::Message &message) const;
@@ -105,6 +111,7 @@ private:
     ChannelMessagesModel *m_messages = nullptr;
     chatkit::MessageInputController *m_input;
     bool m_canDeleteAnyMessage = false;
+    bool m_banned = false;
     bool m_loading = false;
     bool m_hasOlder = true;
     QVariantList m_mentionCandidates;

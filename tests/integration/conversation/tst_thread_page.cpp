@@ -166,6 +166,25 @@ private slots:
         QTRY_COMPARE(w.threadIds(), QStringList{answer});
     }
 
+    // Opened straight at a reply (no channel page under it), a member banned from the
+    // channel is told they may not write, until the ban is lifted.
+    void banShowsInAThreadOpenedAlone() {
+        chatkit::Channel *channel = group();
+        const QString parent = send("carol", channel, "the parent");
+        const chatkit::Message answer = replyMessage("alice", channel, parent, "the reply");
+        testing::syncWait(channel->banMember(id("bob")));
+        MemberView v = view("bob");
+        v.navigator->pushNamed(QStringLiteral("/channel_page"),
+                               QVariant::fromValue(ChannelPageArgs{v.client->channel(QStringLiteral("messaging"), channel->id()),
+                                                                   answer, {}}));
+        ThreadPageState *thread = v.attachThread();
+        QVERIFY(thread);
+        QCOMPARE(thread->composerCase(), Case::Composer);  // still a member
+        QTRY_VERIFY(thread->sendPermissionMissing());
+        testing::syncWait(channel->unbanMember(id("bob")));
+        QTRY_VERIFY(!thread->sendPermissionMissing());
+    }
+
     void replyQuotesThenFocuses() {
         chatkit::Channel *channel = group();
         const QString parent = send("carol", channel, "quote me");
