@@ -185,6 +185,40 @@ private slots:
         QTRY_VERIFY(!thread->sendPermissionMissing());
     }
 
+    // Mentions come from the channel's members, not from every user of the service.
+    void mentionsAmongMembers_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a member") << "ali" << QStringList{"alice"};
+        QTest::newRow("a user outside the channel") << "dav" << QStringList{};
+        QTest::newRow("not the writer") << "bo" << QStringList{};
+    }
+    void mentionsAmongMembers() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, names);
+        chatkit::Channel *channel = group();
+        const QString parent = send("carol", channel, "who is in?");
+        MemberView v = view("bob");
+        ThreadPageState *thread = openThread(v, channel, parent);
+        QVERIFY(thread);
+        thread->requestMentions(query);
+        QStringList ids;
+        for (const QVariant &c : thread->mentionCandidates())
+            ids << c.toMap().value(QStringLiteral("id")).toString();
+        QStringList expected;
+        for (const QString &name : names)
+            expected << id(name);
+        QCOMPARE(ids, expected);
+        if (expected.isEmpty())
+            return;
+        // The chosen member's name takes the place of what was typed.
+        const QString name = thread->mentionCandidates().first().toMap().value(QStringLiteral("name")).toString();
+        thread->input()->setText(QStringLiteral("thanks @") + query);
+        thread->chooseMention(expected.first(), query);
+        QCOMPARE(thread->input()->text(), QStringLiteral("thanks @") + name + QLatin1Char(' '));
+        QVERIFY(thread->mentionCandidates().isEmpty());
+    }
+
     void replyQuotesThenFocuses() {
         chatkit::Channel *channel = group();
         const QString parent = send("carol", channel, "quote me");
