@@ -325,6 +325,9 @@ QCoro::Task<> ChannelPageState::showChatInfo(chatkit::User other) {
 
 void ChannelPageState::openThread(const QString &messageId) {
     const chatkit::Message *message = findMessage(messageId);
+    // A reply also sent to the channel opens the thread it answers.
+    if (message && message->isThreadReply())
+        message = findMessage(message->parentId);
     if (message && navigator())
         navigator()->push(conversation_routes::thread(m_channel, *message));
 }

@@ -219,6 +219,25 @@ private slots:
         QVERIFY(thread->mentionCandidates().isEmpty());
     }
 
+    // A reply also sent to the channel opens the thread it answers, not one of its own.
+    void replyShownInChannelOpensItsThread() {
+        chatkit::Channel *channel = group();
+        const QString parent = send("carol", channel, "the parent");
+        chatkit::Message m = textMessage("also in the channel");
+        m.parentId = parent;
+        m.showInChannel = true;
+        const QString shown = testing::syncWait(as("alice", channel)->sendMessage(m)).id;
+        MemberView v = view("bob");
+        ChannelPageState *page = v.open(channel->id());
+        QVERIFY(page);
+        QTRY_VERIFY(page->messages()->rowOf(shown) >= 0);
+        page->openThread(shown);
+        ThreadPageState *thread = v.attachThread();
+        QVERIFY(thread);
+        QCOMPARE(thread->parentId(), parent);
+        QTRY_COMPARE(v.threadIds(), QStringList{shown});
+    }
+
     void replyQuotesThenFocuses() {
         chatkit::Channel *channel = group();
         const QString parent = send("carol", channel, "quote me");
