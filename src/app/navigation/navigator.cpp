@@ -47,9 +47,14 @@ void Navigator::finish(std::unique_ptr<PageRoute> route, const QVariant &result)
 }
 
 PageRoute *Navigator::pushNamed(const QString &name, const QVariant &arguments) {
-    auto route = make(name, arguments);
+    return push(make(name, arguments));
+}
+
+PageRoute *Navigator::push(std::unique_ptr<PageRoute> route) {
     if (!route)
         return nullptr;
+    route->m_navigator = this;
+    QQmlEngine::setObjectOwnership(route.get(), QQmlEngine::CppOwnership);
     PageRoute *previous = current();
     PageRoute *raw = route.get();
     m_stack.push_back(std::move(route));

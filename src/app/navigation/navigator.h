@@ -50,6 +50,9 @@ public:
 
     // Each returns the new route, or none when the name gives no route (then nothing changes).
     Q_INVOKABLE PageRoute *pushNamed(const QString &name, const QVariant &arguments = {});
+    // Pushes a page that the route table does not name: a screen opened from within
+    // another one (a conversation's thread) that takes part in the stack like any other.
+    PageRoute *push(std::unique_ptr<PageRoute> route);
     Q_INVOKABLE PageRoute *replaceNamed(const QString &name, const QVariant &arguments = {});
     // Pushes, then removes the routes below it down to the first named `untilName`
     // (all of them when `untilName` is empty).

@@ -127,7 +127,7 @@ FocusScope {
                 onMediaRequested: (id, position) => channelPage.attachments.openMedia(id, position)
                 onOlderRequested: channelPage.loadOlder()
                 onQuotedRequested: id => messageList.positionAt(channelPage.messages.rowOf(id))
-                onThreadRequested: id => threadSoon.open()
+                onThreadRequested: id => channelPage.openThread(id)
                 showJumpToUnread: channelPage.showJumpToUnread
                 hasNewer: channelPage.hasNewerMessages
                 onJumpToUnreadRequested: channelPage.jumpToFirstUnread()
@@ -316,19 +316,5 @@ FocusScope {
     MessageContextMenu {
         id: menu
         onChosen: (id, key) => channelPage.runMessageAction(id, key)
-    }
-
-    Popup {
-        id: threadSoon
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, page.width - 48)
-        height: Math.min(360, page.height - 96)
-        modal: true
-        Overlay.modal: ModalDimmer {}
-        ComingSoonPage {
-            anchors.fill: parent
-            title: "Thread"
-        }
     }
 }

@@ -6,10 +6,13 @@ import Korvi.App
 import Korvi.Ui
 import Korvi.Screens
 
-// "/channel_page": the channel scope (loading, failure with Retry) around the channel page.
+// "/channel_page": the channel scope (loading, failure with Retry) around the channel page,
+// or around the thread of a message when the scope decides so.
 Page {
     id: page
     property PageRoute route
+    // Set by routes pushed to show a thread (the scope reads it from the route).
+    property bool opensThread: false
 
     ChannelScopeState {
         id: scopeState
@@ -61,7 +64,17 @@ Page {
         anchors.fill: parent
         active: scopeState.status === ChannelScopeState.Ready
         focus: true
-        sourceComponent: ChannelPage {
+        sourceComponent: scopeState.showsThread ? threadPage : channelPage
+    }
+    Component {
+        id: channelPage
+        ChannelPage {
+            channelScope: scopeState
+        }
+    }
+    Component {
+        id: threadPage
+        ThreadPage {
             channelScope: scopeState
         }
     }

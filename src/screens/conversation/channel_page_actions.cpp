@@ -3,6 +3,8 @@
 
 #include "channel_page_state.h"
 
+#include "conversation_routes.h"
+#include "mentions.h"
 #include "message_text.h"
 #include "url_opener.h"
 
@@ -112,14 +114,7 @@ QCoro::Task<> ChannelPageState::act(QString messageId, QString key) {
         } else if (key == QLatin1String("delete")) {
             co_await channel->deleteMessage(messageId);
         } else if (key.startsWith(QLatin1String("react:"))) {
-            const QString type = key.mid(6);
-            bool mine = false;
-            for (const chatkit::Reaction &r : message.details().ownReactions)
-                mine = mine || r.type == type;
-            if (mine)
-                co_await channel->deleteReaction(messageId, type);
-            else
-                co_await channel->sendReaction(messageId, type);
+            co_await toggleReaction(channel, message, key.mid(6));
         } else if (key == QLatin1String("message") && message.user) {
             co_await messageAuthor(*message.user);
         } else if (key == QLatin1String("shadowBan")) {
@@ -147,6 +142,18 @@ QCoro::Task<> ChannelPageState::act(QString messageId, QString key) {
         --m_runningActions;
         emit actionFinished();
     }
+}
+
+QCoro::Task<> ChannelPageState::toggleReaction(QPointer<chatkit::Channel> channel, chatkit::Message message, QString type) {
+    bool mine = false;
+    for (const chatkit::Reaction &r : message.details().ownReactions)
+        mine = mine || r.type == type;
+    if (!channel)
+        co_return;
+    if (mine)
+        co_await channel->deleteReaction(message.id, type);
+    else
+        co_await channel->sendReaction(message.id, type);
 }
 
 QCoro::Task<bool> ChannelPageState::confirm(const QString &title, const QString &question, const QString &confirmText) {
@@ -269,31 +276,14 @@ QCoro::Task<> ChannelPageState::fetchMentions(QString query, quint64 generation)
     m_mentionCandidates.clear();
     for (const chatkit::UserPtr &u : users)
         if (u && u->id != currentUserId())
-            m_mentionCandidates << QVariantMap{{QStringLiteral("id"), u->id},
-                                               {QStringLiteral("name"), u->displayName()},
-                                               {QStringLiteral("image"), u->image}};
+            m_mentionCandidates << mentionCandidate(*u);
     emit mentionCandidatesChanged();
 }
 
 void ChannelPageState::chooseMention(const QString &userId, const QString &query) {
-    chatkit::UserPtr user = client() ? client()->user(userId) : nullptr;
-    QString name;
-    for (const QVariant &c : std::as_const(m_mentionCandidates))
-        if (c.toMap().value(QStringLiteral("id")).toString() == userId)
-            name = c.toMap().value(QStringLiteral("name")).toString();
-    if (name.isEmpty())
+    chatkit::UserPtr user = insertMention(*m_input, client(), m_mentionCandidates, userId, query);
+    if (!user)
         return;
-    QString text = m_input->text();
-    const QString typed = QLatin1Char('@') + query;
-    if (text.endsWith(typed))
-        text.chop(typed.size());
-    m_input->setText(text + QLatin1Char('@') + name + QLatin1Char(' '));
-    if (!user) {
-        auto made = std::make_shared<chatkit::User>();
-        made->id = userId;
-        made->name = name;
-        user = made;
-    }
     m_mentioned << user;
     m_mentionCandidates.clear();
     ++m_mentionGeneration;
@@ -329,4 +319,20 @@ QCoro::Task<> ChannelPageState::showChatInfo(chatkit::User other) {
     const bool yes = result.typeId() == QMetaType::Bool ? result.toBool() : result.toString() == QLatin1String("yes");
     if (self && nav && yes && ownRoute && nav->current() == ownRoute)
         nav->pop();
+}
+
+// --- pages of this conversation ---
+
+void ChannelPageState::openThread(const QString &messageId) {
+    const chatkit::Message *message = findMessage(messageId);
+    // A reply also sent to the channel opens the thread it answers.
+    if (message && message->isThreadReply())
+        message = findMessage(message->parentId);
+    if (message && navigator())
+        navigator()->push(conversation_routes::thread(m_channel, *message));
+}
+
+void ChannelPageState::openPinnedMessages() {
+    if (m_channel && navigator())
+        navigator()->push(conversation_routes::pinnedMessages(m_channel));
 }

@@ -56,15 +56,8 @@ void ChannelPageState::setChannelScope(ChannelScopeState *scope) {
     if (m_scope == scope)
         return;
     m_scope = scope;
-    if (!scope)
-        return;
-    if (scope->status() == ChannelScopeState::Status::Ready)
-        begin();
-    else
-        connect(scope, &ChannelScopeState::statusChanged, this, [this] {
-            if (m_scope && m_scope->status() == ChannelScopeState::Status::Ready && !m_channel)
-                begin();
-        });
+    if (scope)
+        scope->whenReady(this, [this] { begin(); });
 }
 
 void ChannelPageState::begin() {
@@ -218,15 +211,28 @@ void ChannelPageState::refreshDecoration() {
 
 // --- permissions ---
 
-bool ChannelPageState::siteAdmin() const {
-    return client() && isAdminUser(client()->currentUser());
+bool ChannelPageState::isSiteAdmin(const chatkit::ChatClient *client) {
+    return client && isAdminUser(client->currentUser());
 }
 
-bool ChannelPageState::mayModerate() const {
-    if (siteAdmin())
+std::optional<bool> ChannelPageState::bannedIn(const chatkit::Channel *channel) {
+    const chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    if (!state)
+        return std::nullopt;
+    const chatkit::Member *member = state->member(channel->client()->currentUserId());
+    const auto &user = channel->client()->currentUser();
+    if (!member || !user)
+        return std::nullopt;
+    return member->banned || user->banned;
+}
+
+bool ChannelPageState::mayModerateIn(const chatkit::Channel *channel) {
+    if (!channel)
+        return false;
+    if (isSiteAdmin(channel->client()))
         return true;
-    chatkit::ChannelState *state = channelState();
-    return state && state->hasCapability(kUpdateChannelMembers) && m_channel && !isCustomerService(*m_channel);
+    const chatkit::ChannelState *state = channel->state();
+    return state && state->hasCapability(kUpdateChannelMembers) && !isCustomerService(*channel);
 }
 
 void ChannelPageState::refreshPermissions() {
@@ -237,22 +243,19 @@ void ChannelPageState::refreshPermissions() {
     const bool couldDeleteAny = m_canDeleteAnyMessage;
     QStringList &capabilities = state->ownCapabilities();
     m_canDeleteAnyMessage = capabilities.contains(kDeleteAnyMessage);
-    const chatkit::Member *member = state->member(currentUserId());
-    const auto &user = client()->currentUser();
-    if (member && user) {
-        const bool banned = member->banned || user->banned;
-        if (banned && capabilities.contains(kSendMessage)) {
+    if (const std::optional<bool> banned = bannedIn(m_channel)) {
+        if (*banned && capabilities.contains(kSendMessage)) {
             capabilities.removeAll(kSendMessage);
             m_sendRemovedByBan = true;
             state->ownCapabilitiesEdited();
-        } else if (!banned && m_sendRemovedByBan) {
+        } else if (!*banned && m_sendRemovedByBan) {
             // Only what the ban took is given back; the service then says what holds now
             // (a frozen channel, for one, still refuses messages).
             m_sendRemovedByBan = false;
             if (!capabilities.contains(kSendMessage))
                 capabilities.append(kSendMessage);
             state->ownCapabilitiesEdited();
-            chatkit::runDetached(requeryCapabilities(), QStringLiteral("capabilities"));
+            chatkit::runDetached(requeryCapabilities(m_channel), QStringLiteral("capabilities"));
         }
     }
     m_refreshing = false;
@@ -263,8 +266,9 @@ void ChannelPageState::refreshPermissions() {
     emit headerChanged();
 }
 
-QCoro::Task<> ChannelPageState::requeryCapabilities() {
-    QPointer<chatkit::Channel> channel = m_channel;
+QCoro::Task<> ChannelPageState::requeryCapabilities(QPointer<chatkit::Channel> channel) {
+    if (!channel)
+        co_return;
     chatkit::ChannelQueryOptions options;
     options.state = true;
     options.watch = true;
@@ -278,19 +282,20 @@ QCoro::Task<> ChannelPageState::requeryCapabilities() {
 
 // --- header ---
 
-QString ChannelPageState::title() const {
-    if (!m_channel)
+QString ChannelPageState::titleOf(const chatkit::Channel *channel) {
+    if (!channel)
         return {};
-    if (isCustomerService(*m_channel))
-        return supportName(*m_channel, *client(), helpAssistantOf(client())).value_or(QString());
-    chatkit::ChannelState *state = channelState();
+    chatkit::ChatClient *client = channel->client();
+    if (isCustomerService(*channel))
+        return supportName(*channel, *client, helpAssistantOf(client)).value_or(QString());
+    const chatkit::ChannelState *state = channel->state();
     if (state && !state->name().isEmpty())
         return state->name();
     // The kit's title for a channel without a name: the other members' names.
     QStringList names;
     if (state)
         for (const chatkit::Member &member : state->members())
-            if (member.id() != currentUserId())
+            if (member.id() != client->currentUserId())
                 names << (member.user ? member.user->displayName() : member.id());
     return names.join(QStringLiteral(", "));
 }
@@ -308,26 +313,26 @@ QString ChannelPageState::subtitle() const {
 
 // --- composer ---
 
-ChannelPageState::ComposerCase ChannelPageState::composerCase() const {
-    chatkit::ChannelState *state = channelState();
-    const auto permission = SessionPermission::fromString(m_channel ? m_channel->extraData().text(SessionPermission::key)
-                                                                    : std::nullopt);
-    if (!siteAdmin() && permission == SessionPermission::ban)
+ChannelPageState::ComposerCase ChannelPageState::composerCaseIn(const chatkit::Channel *channel) {
+    const chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    const auto permission = SessionPermission::fromString(channel ? channel->extraData().text(SessionPermission::key)
+                                                                  : std::nullopt);
+    if (!isSiteAdmin(channel ? channel->client() : nullptr) && permission == SessionPermission::ban)
         return ComposerCase::NoPermission;
     if ((!state || !state->hasCapability(kSendMessage)) && (!state || !state->isMember()))
         return ComposerCase::JoinGroup;
     return ComposerCase::Composer;
 }
 
-bool ChannelPageState::sendPermissionMissing() const {
-    chatkit::ChannelState *state = channelState();
-    return composerCase() == ComposerCase::Composer && (!state || !state->hasCapability(kSendMessage));
+bool ChannelPageState::sendPermissionMissingIn(const chatkit::Channel *channel) {
+    const chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    return composerCaseIn(channel) == ComposerCase::Composer && (!state || !state->hasCapability(kSendMessage));
 }
 
-chatkit::Message ChannelPageState::shadowedIfRestricted(chatkit::Message message) const {
-    const auto permission = SessionPermission::fromString(m_channel ? m_channel->extraData().text(SessionPermission::key)
-                                                                    : std::nullopt);
-    if (permission != SessionPermission::shadowed || siteAdmin()) {
+chatkit::Message ChannelPageState::sentUnderSessionPermission(chatkit::Message message, const chatkit::Channel *channel) {
+    const auto permission = SessionPermission::fromString(channel ? channel->extraData().text(SessionPermission::key)
+                                                                  : std::nullopt);
+    if (permission != SessionPermission::shadowed || isSiteAdmin(channel ? channel->client() : nullptr)) {
         // An edit of a message sent while shadowed keeps its raw text in step.
         if (message.extraData.contains("rawText"))
             message.extraData.set("rawText", message.text().toStdString());

@@ -89,14 +89,31 @@ public:
     QString displayModeIcon() const;
     Q_INVOKABLE void cycleDisplayMode();
 
-    QString title() const;
+    QString title() const { return titleOf(m_channel); }
+    // The conversation's name as its pages show it.
+    static QString titleOf(const chatkit::Channel *channel);
     QString subtitle() const;
 
-    ComposerCase composerCase() const;
-    bool sendPermissionMissing() const;
+    ComposerCase composerCase() const { return composerCaseIn(m_channel); }
+    bool sendPermissionMissing() const { return sendPermissionMissingIn(m_channel); }
     bool canDeleteAnyMessage() const { return m_canDeleteAnyMessage; }
-    bool mayModerate() const;
-    bool siteAdmin() const;
+    bool mayModerate() const { return mayModerateIn(m_channel); }
+    bool siteAdmin() const { return isSiteAdmin(client()); }
+
+    // The rules of writing in a channel, shared by every composer of its conversation
+    // (the channel page's and its threads'), for the channel's current user.
+    static bool isSiteAdmin(const chatkit::ChatClient *client);
+    static ComposerCase composerCaseIn(const chatkit::Channel *channel);
+    // The composer shows although the capabilities lack "send-message" (a ban, a frozen channel).
+    static bool sendPermissionMissingIn(const chatkit::Channel *channel);
+    static bool mayModerateIn(const chatkit::Channel *channel);
+    // Whether the current user is banned here (in the channel or on the service); none
+    // while their member or user record is unknown.
+    static std::optional<bool> bannedIn(const chatkit::Channel *channel);
+    // Reads the current user's capabilities here again (after a ban was lifted).
+    static QCoro::Task<> requeryCapabilities(QPointer<chatkit::Channel> channel);
+    // The message as the channel takes it under its "session_permission".
+    static chatkit::Message sentUnderSessionPermission(chatkit::Message message, const chatkit::Channel *channel);
     bool showsEmail() const { return siteAdmin(); }
     const MembersMap &membersMap() const { return m_members; }
 
@@ -114,7 +131,9 @@ public:
     Q_INVOKABLE void send();
     // The message the channel would get now (or the edit it would take), after the
     // send-time rules.
-    chatkit::Message shadowedIfRestricted(chatkit::Message message) const;
+    chatkit::Message shadowedIfRestricted(chatkit::Message message) const {
+        return sentUnderSessionPermission(std::move(message), m_channel);
+    }
     Q_INVOKABLE void reply(const QString &messageId);
     Q_INVOKABLE void joinGroup();
     Q_INVOKABLE void textEdited();
@@ -136,6 +155,10 @@ public:
     QVariantList mentionCandidates() const { return m_mentionCandidates; }
 
     Q_INVOKABLE void avatarTapped();
+    // Pushes the thread of a message of this channel, in this channel's scope.
+    Q_INVOKABLE void openThread(const QString &messageId);
+    // Pushes the channel's pinned messages.
+    Q_INVOKABLE void openPinnedMessages();
     Q_INVOKABLE void loadOlder();
     // Loads the messages after the loaded ones, when the list shows another part of the
     // history than the newest.
@@ -178,6 +201,9 @@ public:
     // Closes the menu, then acts (asking first where the action needs it).
     Q_INVOKABLE void runMessageAction(const QString &messageId, const QString &key);
 
+    // The menu's reaction: the user's own reaction of `type` is taken back, else given.
+    static QCoro::Task<> toggleReaction(QPointer<chatkit::Channel> channel, chatkit::Message message, QString type);
+
     // Menu actions still running.
     int runningActions() const { return m_runningActions; }
 
@@ -219,7 +245,6 @@ private:
     void rebuildMembers();
     void refreshDecoration();
     void refreshPermissions();
-    QCoro::Task<> requeryCapabilities();
     void followOpenedMessage();
     void beginReading();
     bool shouldMarkRead() const;

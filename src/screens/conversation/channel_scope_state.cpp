@@ -1,5 +1,7 @@
 #include "channel_scope_state.h"
 
+#include "conversation_routes.h"
+
 #include "chatkit/core/error.h"
 
 #include <QLoggingCategory>
@@ -11,6 +13,21 @@ void ChannelScopeState::attached() {
         m_args = route()->arguments().value<ChannelPageArgs>();
     emit routeChanged();
     load();
+}
+
+void ChannelScopeState::whenReady(QObject *context, std::function<void()> begin) {
+    if (m_status == Status::Ready) {
+        begin();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &ChannelScopeState::statusChanged, context, [this, connection, begin = std::move(begin)] {
+        if (m_status != Status::Ready)
+            return;
+        const std::function<void()> run = begin;  // the connection owns `begin`
+        disconnect(*connection);
+        run();
+    });
 }
 
 void ChannelScopeState::retry() {
@@ -56,7 +73,23 @@ QCoro::Task<> ChannelScopeState::load() {
     setStatus(Status::Ready);
 }
 
+void ChannelScopeState::decidePage() {
+    if (m_pageDecided || !m_args.message || !m_args.channel || !m_args.channel->state())
+        return;
+    m_pageDecided = true;
+    const chatkit::ChannelState *state = m_args.channel->state();
+    if (route() && route()->properties().value(QLatin1String(conversation_routes::kOpensThread)).toBool()) {
+        const chatkit::Message *known = state->findMessage(m_args.message->id, m_args.message->createdAt);
+        m_threadParent = known ? *known : *m_args.message;
+    } else if (m_args.message->isThreadReply()) {
+        if (const chatkit::Message *parent = state->messages().find(m_args.message->parentId))
+            m_threadParent = *parent;
+    }
+}
+
 void ChannelScopeState::setStatus(Status status, QString error) {
+    if (status == Status::Ready)
+        decidePage();
     if (status == Status::Failed)
         qCWarning(lcChannelScope) << "channel could not be loaded:" << error;
     if (m_status == status && m_errorText == error)

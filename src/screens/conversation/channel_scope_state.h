@@ -3,10 +3,16 @@
 // it. A channel that is not followed yet is watched; a channel opened at a message that
 // is not loaded is loaded around that message. Loading and failure are states the view
 // shows (the failure with a Retry).
+//
+// When the channel is first ready, the scope decides which page it holds: the thread of
+// a message when the route was pushed to show one, or when the message to open is a
+// thread reply whose parent is among the channel's loaded messages; else the channel page.
 
 #include "screen_state.h"
 
 #include "channel_page_args.h"
+
+#include <functional>
 
 class ChannelScopeState : public ScreenState {
     Q_OBJECT
@@ -14,6 +20,7 @@ class ChannelScopeState : public ScreenState {
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
     Q_PROPERTY(chatkit::Channel *channel READ channel NOTIFY routeChanged)
+    Q_PROPERTY(bool showsThread READ showsThread NOTIFY statusChanged)
 public:
     enum class Status { Loading, Ready, Failed };
     Q_ENUM(Status)
@@ -28,7 +35,14 @@ public:
     QString initialMessageId() const { return m_args.message ? m_args.message->id : QString(); }
     QString highlightText() const { return m_args.highlightText.value_or(QString()); }
 
+    // The message whose thread this scope shows, once decided; none for the channel page.
+    const std::optional<chatkit::Message> &threadParent() const { return m_threadParent; }
+    bool showsThread() const { return m_threadParent.has_value(); }
+
     Q_INVOKABLE void retry();
+    // Runs `begin` once, as soon as the channel is ready (now when it is), unless
+    // `context` went first.
+    void whenReady(QObject *context, std::function<void()> begin);
 
 signals:
     void statusChanged();
@@ -41,8 +55,11 @@ private:
     void setStatus(Status status, QString error = {});
     // The channel's state follows the service and holds the opened message (when any).
     bool loaded() const;
+    void decidePage();
 
     ChannelPageArgs m_args;
     Status m_status = Status::Loading;
     QString m_errorText;
+    bool m_pageDecided = false;
+    std::optional<chatkit::Message> m_threadParent;
 };

@@ -30,6 +30,10 @@ Item {
     property bool showJumpToUnread: false
     // The loaded messages end before the channel's newest.
     property bool hasNewer: false
+    // The round button that brings the reader back to the newest message.
+    property bool showsScrollToBottom: true
+    // Swiping a message sideways (or R on it) asks to reply to it.
+    property bool swipeToReply: false
 
     signal menuRequested(string messageId, Item item)
     signal linkActivated(string link)
@@ -42,6 +46,7 @@ Item {
     signal newerRequested()
     signal newestRequested()
     signal jumpToUnreadRequested()
+    signal replyRequested(string messageId)
     // The newest and oldest rows in view (row 0 the newest), -1 when there are none.
     signal rowsInView(int newestRow, int oldestRow)
 
@@ -108,6 +113,12 @@ Item {
 
         delegate: MessageView {}
         Keys.onMenuPressed: if (currentItem) currentItem.openMenu()
+        Keys.onPressed: event => {
+            if (root.swipeToReply && event.key === Qt.Key_R && event.modifiers === Qt.NoModifier && currentItem) {
+                root.replyRequested(currentItem.messageId)
+                event.accepted = true
+            }
+        }
 
         ScrollBar.vertical: ScrollBar {}
 
@@ -131,6 +142,28 @@ Item {
                 if (first === 0 && !root.atNewest)
                     root.newWhileAway += last - first + 1
             }
+        }
+    }
+
+    // A sideways swipe over a message replies to it.
+    DragHandler {
+        id: swipe
+        enabled: root.swipeToReply
+        target: null
+        xAxis.enabled: true
+        yAxis.enabled: false
+        property point pressedAt
+        property real swiped: 0
+        onTranslationChanged: if (active) swiped = translation.x
+        onActiveChanged: {
+            if (active) {
+                pressedAt = centroid.pressPosition
+                swiped = 0
+                return
+            }
+            const item = Math.abs(swiped) >= 60 ? list.itemAt(pressedAt.x + list.contentX, pressedAt.y + list.contentY) : null
+            if (item)
+                root.replyRequested(item.messageId)
         }
     }
 
@@ -172,7 +205,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: typing.top
         anchors.margins: 12
-        visible: !root.atNewest || root.hasNewer
+        visible: root.showsScrollToBottom && (!root.atNewest || root.hasNewer)
         icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/arrow_down.svg"
         Material.elevation: 2
         Accessible.name: root.newWhileAway > 0 ? "Scroll to bottom, " + root.newWhileAway + " new" : "Scroll to bottom"

@@ -13,6 +13,7 @@
 #include "dialogs/dialogs.h"
 #include "navigator.h"
 #include "scope.h"
+#include "thread_page_state.h"
 
 #include <QSignalSpy>
 
@@ -65,6 +66,9 @@ struct MemberView {
     std::unique_ptr<Navigator> navigator;
     std::unique_ptr<ChannelScopeState> channelScope;
     std::unique_ptr<ChannelPageState> page;
+    // The thread on top, when the route on top shows one.
+    std::unique_ptr<ChannelScopeState> threadScope;
+    std::unique_ptr<ThreadPageState> thread;
 
     explicit MemberView(chatkit::ChatClient *c) : client(c) {
         dialogs = new ScriptedConfirmations;
@@ -76,6 +80,8 @@ struct MemberView {
         navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, scope);
     }
     ~MemberView() {
+        thread.reset();
+        threadScope.reset();
         page.reset();
         channelScope.reset();
         navigator.reset();
@@ -98,6 +104,25 @@ struct MemberView {
         page = std::make_unique<ChannelPageState>();
         page->setChannelScope(channelScope.get());
         return page.get();
+    }
+    // Builds the scope for the route on top and, when it shows a thread, the thread page.
+    ThreadPageState *attachThread() {
+        thread.reset();
+        threadScope = std::make_unique<ChannelScopeState>();
+        threadScope->setRoute(navigator->current());
+        if (!QTest::qWaitFor([&] { return threadScope->status() == ChannelScopeState::Status::Ready; }, 10000) ||
+            !threadScope->showsThread())
+            return nullptr;
+        thread = std::make_unique<ThreadPageState>();
+        thread->setChannelScope(threadScope.get());
+        return thread.get();
+    }
+    // Ids of the thread's shown replies, oldest first.
+    QStringList threadIds() const {
+        QStringList ids;
+        for (int row = thread->messages()->rowCount() - 1; row >= 0; --row)
+            ids << thread->messages()->messageIdAt(row);
+        return ids;
     }
     chatkit::ChannelState *state() const { return page && page->channel() ? page->channel()->state() : nullptr; }
     QString userId() const { return client->currentUserId(); }

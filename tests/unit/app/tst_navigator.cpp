@@ -88,6 +88,28 @@ private slots:
         QCOMPARE(nav.routeNames(), QStringList({"/a"}));
     }
 
+    // A page the table does not name (a screen opened from within another) is pushed and
+    // popped like any route, and belongs to the navigator that shows it.
+    void pageOutsideTheTableTakesPartInTheStack() {
+        Navigator nav(&anyRoute);
+        RecordingObserver observer;
+        nav.addObserver(&observer);
+        nav.pushNamed(QStringLiteral("/a"));
+        QSignalSpy pushed(&nav, &Navigator::pushed);
+        PageRoute *page = nav.push(std::make_unique<PageRoute>(RouteSettings{QString(), 3}, QUrl(QStringLiteral("qrc:/inner.qml"))));
+        QVERIFY(page);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(nav.current(), page);
+        QCOMPARE(page->navigator(), &nav);
+        QCOMPARE(page->arguments(), QVariant(3));
+        QVERIFY(nav.canPop());
+        QVERIFY(nav.pop());
+        QCOMPARE(nav.routeNames(), QStringList({"/a"}));
+        QCOMPARE(observer.events, QStringList({"push /a over -", "push  over /a", "pop  to /a"}));
+        QVERIFY(!nav.push(nullptr));
+        nav.removeObserver(&observer);
+    }
+
     void pushForResultGetsWhatPopGives() {
         Navigator nav(&anyRoute);
         nav.pushNamed(QStringLiteral("/a"));
