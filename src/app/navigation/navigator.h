@@ -50,6 +50,10 @@ public:
 
     // Each returns the new route, or none when the name gives no route (then nothing changes).
     Q_INVOKABLE PageRoute *pushNamed(const QString &name, const QVariant &arguments = {});
+    // Pushes a page that has no entry in the route table: a screen shown inside the scope
+    // of the page below it (a gallery inside a channel). `name` tells observers what it is.
+    Q_INVOKABLE PageRoute *pushPage(const QString &name, const QUrl &page, const QVariant &arguments = {},
+                                    const QVariantMap &properties = {});
     Q_INVOKABLE PageRoute *replaceNamed(const QString &name, const QVariant &arguments = {});
     // Pushes, then removes the routes below it down to the first named `untilName`
     // (all of them when `untilName` is empty).
@@ -77,6 +81,8 @@ signals:
 
 private:
     std::unique_ptr<PageRoute> make(const QString &name, const QVariant &arguments);
+    PageRoute *push(std::unique_ptr<PageRoute> route);
+    void adopt(PageRoute *route);
     void finish(std::unique_ptr<PageRoute> route, const QVariant &result);
 
     RouteFactory m_factory;
