@@ -18,6 +18,8 @@
 
 class ChannelGalleryState : public ScreenState {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the base of the gallery screens")
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY bodyChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY bodyChanged)

@@ -1,5 +1,6 @@
 #include "gallery_items_model.h"
 
+#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -36,7 +37,8 @@ QHash<int, QByteArray> GalleryItemsModel::roleNames() const {
     return {{AttachmentRole, "attachment"}, {KindRole, "kind"},          {TitleRole, "title"},
             {PictureUrlRole, "pictureUrl"}, {AssetUrlRole, "assetUrl"},  {MimeTypeRole, "mimeType"},
             {FileSizeRole, "fileSize"},     {AuthorRole, "author"},      {MessageIdRole, "messageId"},
-            {CreatedAtRole, "createdAt"},   {AccessibleNameRole, "accessibleName"}};
+            {CreatedAtRole, "createdAt"},   {AccessibleNameRole, "accessibleName"},
+            {SizeTextRole, "sizeText"}};
 }
 
 QString GalleryItemsModel::titleOf(const chatkit::Attachment &attachment) {
@@ -92,6 +94,11 @@ QVariant GalleryItemsModel::data(const QModelIndex &index, int role) const {
         return item->message.createdAtTime();
     case AccessibleNameRole:
         return accessibleNameOf(*item);
+    case SizeTextRole: {
+        const chatkit::Json &size = a.extraData.value("file_size");
+        return size.is_number() ? QLocale().formattedDataSize(size.get<qint64>(), 1, QLocale::DataSizeTraditionalFormat)
+                                : QString();
+    }
     default:
         return {};
     }

@@ -25,6 +25,7 @@ public:
         MessageIdRole,
         CreatedAtRole,
         AccessibleNameRole,  // "Photo by Alice", "Video by Alice", "report.pdf"
+        SizeTextRole,        // "1.2 MB"; empty when unknown
     };
 
     using QAbstractListModel::QAbstractListModel;

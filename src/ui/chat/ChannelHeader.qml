@@ -21,6 +21,9 @@ ToolBar {
     default property alias actions: actionRow.data
 
     signal back()
+    // The channel menu's entries.
+    signal mediaRequested()
+    signal filesRequested()
 
     implicitHeight: 56 + (stateLine.visible ? stateLine.height : 0)
     Material.elevation: 1
@@ -66,6 +69,27 @@ ToolBar {
             RowLayout {
                 id: actionRow
                 spacing: 10
+            }
+            ToolButton {
+                id: menuButton
+                icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/keyboard_control.svg"
+                icon.color: header.textColor
+                Accessible.name: "Channel menu"
+                onClicked: channelMenu.open()
+                Menu {
+                    id: channelMenu
+                    y: menuButton.height
+                    MenuItem {
+                        text: "Photos and videos"
+                        Accessible.name: text
+                        onTriggered: header.mediaRequested()
+                    }
+                    MenuItem {
+                        text: "Files"
+                        Accessible.name: text
+                        onTriggered: header.filesRequested()
+                    }
+                }
             }
         }
         Label {
