@@ -33,7 +33,7 @@ Item {
         PdfMultiPageView {
             document: PdfDocument {
                 source: root.localFileUrl
-                onStatusChanged: if (status === PdfDocument.Error) root.failed(error)
+                onStatusChanged: function() { if (status === PdfDocument.Error) root.failed(error) }
             }
             Accessible.role: Accessible.Document
             Accessible.name: "Document"

@@ -48,14 +48,23 @@ class GalleryViewTest : public QObject {
         return c;
     }
     QString pageName() const { return navigator()->current() ? navigator()->current()->name() : QString(); }
+    // The visible pictures in the item tree under `root`.
+    static QList<QQuickItem *> shownImages(QQuickItem *root) {
+        QList<QQuickItem *> out;
+        for (QQuickItem *child : root->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->inherits("QQuickImage"))
+                out << child;
+            out << shownImages(child);
+        }
+        return out;
+    }
     // Every picture in the window has arrived (or failed); none is still loading.
     bool picturesSettled() const {
-        for (QQuickItem *i : window()->contentItem()->findChildren<QQuickItem *>()) {
-            if (!i->isVisible() || !i->inherits("QQuickImage"))
-                continue;
+        for (QQuickItem *i : shownImages(window()->contentItem()))
             if (i->property("status").toInt() == 2)  // Image.Loading
                 return false;
-        }
         return true;
     }
     void backToHome() {
@@ -114,7 +123,8 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_COMPARE(pageName(), kMediaViewerRoute);
         QVERIFY(m_view.waitForPagesToSettle());
-        MediaViewerState *viewer = window()->findChild<MediaViewerState *>();
+        auto *viewer = qobject_cast<MediaViewerState *>(
+            navigator()->current()->properties().value(QStringLiteral("viewer")).value<QObject *>());
         QVERIFY(viewer);
         QCOMPARE(viewer->currentIndex(), 1);
         QTest::keyClick(window(), Qt::Key_Right);
