@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 
 #include <cstdio>
 
@@ -136,9 +137,12 @@ public:
     void emptyPictureCache() {
         auto *provider = static_cast<platform::ImageProvider *>(
             qmlEngine(window()->contentItem())->imageProvider(platform::ImageProvider::kName));
-        if (provider && provider->cache())
-            QMetaObject::invokeMethod(provider->cache(), [cache = provider->cache()] { cache->clear(); },
-                                      Qt::BlockingQueuedConnection);
+        platform::ImageCache *cache = provider ? provider->cache() : nullptr;
+        if (!cache)
+            return;
+        const bool here = cache->thread() == QThread::currentThread();
+        QMetaObject::invokeMethod(cache, [cache] { cache->clear(); },
+                                  here ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
     }
 
 private:
