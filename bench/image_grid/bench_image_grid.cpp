@@ -93,14 +93,24 @@ public:
         if (!g)
             return out;
         const QRectF view = g->mapRectToScene(QRectF(0, 0, g->width(), g->height()));
-        for (QQuickItem *item : g->findChildren<QQuickItem *>()) {
-            if (!item->inherits("QQuickImage") || !item->isVisible())
+        collectThumbnails(g, view, out);
+        return out;
+    }
+    // The cells' pictures (the delegates hang in the item tree, not under the grid object).
+    static void collectThumbnails(QQuickItem *root, const QRectF &view, QList<QQuickItem *> &out) {
+        for (QQuickItem *item : root->childItems()) {
+            if (!item->isVisible())
                 continue;
             const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (view.intersects(at))
-                out << item;
+            if (item->inherits("QQuickImage")) {
+                // Cells only: the play mark over a video is an icon, not a thumbnail.
+                if (view.intersects(at) && item->property("source").toUrl().toString().startsWith(
+                                               QLatin1String("image://korvi/")))
+                    out << item;
+                continue;
+            }
+            collectThumbnails(item, view, out);
         }
-        return out;
     }
     // Every cell on screen shows its picture; a cell on screen is one.
     bool firstScreenDrawn() const {

@@ -21,7 +21,8 @@ ToolBar {
     default property alias actions: actionRow.data
 
     signal back()
-    // The channel menu's entries.
+    // The channel menu ("Photos and videos", "Files"), for a page that answers its entries.
+    property bool showChannelMenu: false
     signal mediaRequested()
     signal filesRequested()
 
@@ -72,6 +73,7 @@ ToolBar {
             }
             ToolButton {
                 id: menuButton
+                visible: header.showChannelMenu
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/keyboard_control.svg"
                 icon.color: header.textColor
                 Accessible.name: "Channel menu"

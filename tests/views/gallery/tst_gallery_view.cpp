@@ -100,6 +100,28 @@ private slots:
         platform::DownloadCache::setCurrent(nullptr);
     }
 
+    void channelMenuOpensTheGalleries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("photos and videos") << "Photos and videos" << kChannelMediaRoute;
+        QTest::newRow("files") << "Files" << kChannelFilesRoute;
+    }
+    void channelMenuOpensTheGalleries() {
+        QFETCH(QString, entry);
+        QFETCH(QString, route);
+        chatkit::Channel *general = channel(QStringLiteral("general"));
+        navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Channel menu")), 15000);
+        QVERIFY(m_view.waitForPagesToSettle());
+        clickOn(window(), item(QStringLiteral("Channel menu")));
+        QTRY_VERIFY(item(entry));
+        clickOn(window(), item(entry));
+        QTRY_COMPARE(pageName(), route);
+        const auto args = navigator()->current()->arguments().value<ChannelPageArgs>();
+        QCOMPARE(args.channel, general);
+        backToHome();
+    }
+
     void mediaGridAndViewerByKeys() {
         openChannelMedia(*navigator(), channel(QStringLiteral("general")));
         QQuickItem *grid = nullptr;
