@@ -96,10 +96,11 @@ Page {
                     anchors.fill: parent
                     asynchronous: true
                     fillMode: Image.PreserveAspectCrop
-                    // Decoded at the cell's size: the grid never holds full pictures.
+                    // Decoded at the cell's size, the overhang around the centre cut: the
+                    // grid never holds full pictures, nor enlarges small ones.
                     sourceSize: Qt.size(width, height)
                     source: cell.pictureUrl.length === 0 ? ""
-                            : (cell.kind === "video" ? "image://korvi/videoframe/" : "image://korvi/clip/")
+                            : (cell.kind === "video" ? "image://korvi/videoframe/" : "image://korvi/crop/")
                               + encodeURIComponent(cell.pictureUrl)
                 }
                 Icon {
