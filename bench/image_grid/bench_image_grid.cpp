@@ -223,7 +223,9 @@ int main(int argc, char **argv) {
     for (int run = 0; run < options.runs; ++run) {
         bench.emptyPictureCache();
         waitForFrame(signedIn.window());
-        before = rssKib();
+        // Memory is measured from before the first opening: what the grid leaves behind counts.
+        if (run == 0)
+            before = rssKib();
         const double ms = msUntilDrawn(
             signedIn.frames(), [&] { openChannelMedia(*navigator, channel); }, [&] { return bench.firstScreenDrawn(); });
         if (ms < 0) {
@@ -231,7 +233,8 @@ int main(int argc, char **argv) {
             return 1;
         }
         firstScreen << ms;
-        atFirstScreen = rssKib();
+        if (run == 0)
+            atFirstScreen = rssKib();
         bench.checkDecodedSizes();
         if (run == options.runs - 1) {
             // The last run scrolls to the end, every page loaded, checking the sizes on the way.
@@ -252,7 +255,7 @@ int main(int argc, char **argv) {
 
     printTimings("first screen with thumbnails (ms)", firstScreen);
     printScrollRow("scroll to the end", scroll);
-    std::printf("rss before the grid: %.1f MiB, at its first screen: %.1f MiB, at its end: %.1f MiB\n", mib(before),
+    std::printf("rss before the grid first opened: %.1f MiB, at its first screen: %.1f MiB, at its end: %.1f MiB\n", mib(before),
                 mib(atFirstScreen), mib(atEnd));
     const double growth = mib(atEnd - before);
     std::printf("memory growth to the end: %.1f MiB (goal <= 150)\n", growth);
