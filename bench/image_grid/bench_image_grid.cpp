@@ -144,6 +144,12 @@ public:
     int oversized() const { return m_oversized; }
     int checked() const { return m_checked; }
 
+    platform::ImageCache *pictureCache() const {
+        auto *provider = static_cast<platform::ImageProvider *>(
+            qmlEngine(window()->contentItem())->imageProvider(platform::ImageProvider::kName));
+        return provider ? provider->cache() : nullptr;
+    }
+
     void emptyPictureCache() {
         auto *provider = static_cast<platform::ImageProvider *>(
             qmlEngine(window()->contentItem())->imageProvider(platform::ImageProvider::kName));
@@ -247,6 +253,9 @@ int main(int argc, char **argv) {
             waitUntil([&] { return bench.firstScreenDrawn(); }, 30000);
             bench.checkDecodedSizes();
             atEnd = rssKib();
+            if (platform::ImageCache *cache = bench.pictureCache())
+                std::printf("decoded pictures held by the picture cache at the end: %.1f MiB\n",
+                            double(cache->memoryBytesUsed()) / (1 << 20));
             std::printf("cells loaded: %d of %d\n", gallery->items()->count(), options.photos);
         }
         navigator->pop();
