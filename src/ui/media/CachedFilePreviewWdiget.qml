@@ -95,6 +95,7 @@ Item {
             TextArea {
                 readOnly: true
                 selectByMouse: true
+                padding: 16
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.family: "monospace"
