@@ -27,10 +27,14 @@ std::unique_ptr<PageRoute> Navigator::make(const QString &name, const QVariant &
         emit routeNotFound(name);
         return nullptr;
     }
+    adopt(route.get());
+    return route;
+}
+
+void Navigator::adopt(PageRoute *route) {
     route->m_navigator = this;
     // The navigator owns its routes; views that get one from routeAt() must not take it.
-    QQmlEngine::setObjectOwnership(route.get(), QQmlEngine::CppOwnership);
-    return route;
+    QQmlEngine::setObjectOwnership(route, QQmlEngine::CppOwnership);
 }
 
 void Navigator::finish(std::unique_ptr<PageRoute> route, const QVariant &result) {
@@ -50,11 +54,15 @@ PageRoute *Navigator::pushNamed(const QString &name, const QVariant &arguments) 
     return push(make(name, arguments));
 }
 
+PageRoute *Navigator::pushPage(const QString &name, const QUrl &page, const QVariant &arguments,
+                               const QVariantMap &properties) {
+    return push(std::make_unique<PageRoute>(RouteSettings{name, arguments}, page, properties));
+}
+
 PageRoute *Navigator::push(std::unique_ptr<PageRoute> route) {
     if (!route)
         return nullptr;
-    route->m_navigator = this;
-    QQmlEngine::setObjectOwnership(route.get(), QQmlEngine::CppOwnership);
+    adopt(route.get());
     PageRoute *previous = current();
     PageRoute *raw = route.get();
     m_stack.push_back(std::move(route));

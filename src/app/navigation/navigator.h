@@ -53,6 +53,10 @@ public:
     // Pushes a page that the route table does not name: a screen opened from within
     // another one (a conversation's thread) that takes part in the stack like any other.
     PageRoute *push(std::unique_ptr<PageRoute> route);
+    // The same for a page given by its file: a screen shown inside the scope of the page
+    // below it (a gallery inside a channel). `name` tells observers what it is.
+    Q_INVOKABLE PageRoute *pushPage(const QString &name, const QUrl &page, const QVariant &arguments = {},
+                                    const QVariantMap &properties = {});
     Q_INVOKABLE PageRoute *replaceNamed(const QString &name, const QVariant &arguments = {});
     // Pushes, then removes the routes below it down to the first named `untilName`
     // (all of them when `untilName` is empty).
@@ -80,6 +84,7 @@ signals:
 
 private:
     std::unique_ptr<PageRoute> make(const QString &name, const QVariant &arguments);
+    void adopt(PageRoute *route);
     void finish(std::unique_ptr<PageRoute> route, const QVariant &result);
 
     RouteFactory m_factory;

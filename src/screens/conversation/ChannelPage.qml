@@ -67,6 +67,9 @@ FocusScope {
             disconnectedText: AppLocalizations.disconnected
             canGoBack: page.channelScope && page.channelScope.route ? page.channelScope.route.navigator.canPop : false
             onBack: page.channelScope.route.navigator.pop()
+            showChannelMenu: true
+            onMediaRequested: ChannelGalleries.openMedia(page.channelScope.route, channelPage.channel)
+            onFilesRequested: ChannelGalleries.openFiles(page.channelScope.route, channelPage.channel)
 
             ToolButton {
                 objectName: "displayModeButton"

@@ -21,6 +21,10 @@ ToolBar {
     default property alias actions: actionRow.data
 
     signal back()
+    // The channel menu ("Photos and videos", "Files"), for a page that answers its entries.
+    property bool showChannelMenu: false
+    signal mediaRequested()
+    signal filesRequested()
 
     implicitHeight: 56 + (stateLine.visible ? stateLine.height : 0)
     Material.elevation: 1
@@ -66,6 +70,28 @@ ToolBar {
             RowLayout {
                 id: actionRow
                 spacing: 10
+            }
+            ToolButton {
+                id: menuButton
+                visible: header.showChannelMenu
+                icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/keyboard_control.svg"
+                icon.color: header.textColor
+                Accessible.name: "Channel menu"
+                onClicked: channelMenu.open()
+                Menu {
+                    id: channelMenu
+                    y: menuButton.height
+                    MenuItem {
+                        text: "Photos and videos"
+                        Accessible.name: text
+                        onTriggered: header.mediaRequested()
+                    }
+                    MenuItem {
+                        text: "Files"
+                        Accessible.name: text
+                        onTriggered: header.filesRequested()
+                    }
+                }
             }
         }
         Label {

@@ -77,6 +77,27 @@ private slots:
         QCOMPARE(nav.routeNames(), QStringList({"/a"}));
     }
 
+    void pageOutsideTheTableIsPushedAsGiven() {
+        Navigator nav(&anyRoute);
+        RecordingObserver observer;
+        nav.addObserver(&observer);
+        nav.pushNamed(QStringLiteral("/a"));
+        QSignalSpy pushed(&nav, &Navigator::pushed);
+        // A name the table does not know: the page is pushed all the same, as given.
+        PageRoute *route = nav.pushPage(QStringLiteral("Gallery"), QUrl(QStringLiteral("qrc:/gallery.qml")), 3,
+                                        {{QStringLiteral("start"), 9}});
+        QVERIFY(route);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(nav.current(), route);
+        QCOMPARE(route->navigator(), &nav);
+        QCOMPARE(route->page(), QUrl(QStringLiteral("qrc:/gallery.qml")));
+        QCOMPARE(route->arguments(), QVariant(3));
+        QCOMPARE(route->properties().value(QStringLiteral("start")), QVariant(9));
+        QVERIFY(nav.pop());
+        QCOMPARE(nav.routeNames(), QStringList({"/a"}));
+        QCOMPARE(observer.events, QStringList({"push /a over -", "push Gallery over /a", "pop Gallery to /a"}));
+    }
+
     void unknownNameChangesNothing() {
         Navigator nav(&anyRoute);
         nav.pushNamed(QStringLiteral("/a"));
