@@ -1,11 +1,30 @@
 #pragma once
 // Driving a view as a person would: a click in the middle of an item, typed text.
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 namespace view {
+
+// Waits until `item` has kept its place in the window for a few frames: a list still
+// scrolling to a new message would otherwise take a click meant for one row elsewhere.
+inline bool waitUntilStill(QQuickItem *item, int timeoutMs = 5000) {
+    if (!item)
+        return false;
+    QPointF last = item->mapToScene(QPointF());
+    QElapsedTimer still;
+    still.start();
+    return QTest::qWaitFor([&] {
+        const QPointF now = item->mapToScene(QPointF());
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+        return still.elapsed() >= 100;
+    }, timeoutMs);
+}
 
 // Fails the test (instead of crashing it) when the item to click was not found.
 inline void clickOn(QQuickWindow *window, QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {

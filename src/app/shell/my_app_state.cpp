@@ -139,12 +139,13 @@ QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, ch
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    // A shell closed meanwhile (the program quitting) has nobody left to tell.
+    if (!failure || !self)
         co_return;
     // The original failure is reported first: ending the sign-in may fail on its own.
     platform::reportError(m_services.reporter, failure);
     // The stored user no longer exists on the chat service: end the stored sign-in.
-    if (userMissing && self) {
+    if (userMissing) {
         const std::function<Navigator *()> navigator = [self]() -> Navigator * {
             return self && self->m_appBuilt ? self->m_navigator.get() : nullptr;
         };

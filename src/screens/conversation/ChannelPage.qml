@@ -68,6 +68,8 @@ FocusScope {
             canGoBack: page.channelScope && page.channelScope.route ? page.channelScope.route.navigator.canPop : false
             onBack: page.channelScope.route.navigator.pop()
             showChannelMenu: true
+            pinnedMessagesText: AppLocalizations.pinnedMessages
+            onPinnedRequested: channelPage.openPinnedMessages()
             onMediaRequested: ChannelGalleries.openMedia(page.channelScope.route, channelPage.channel)
             onFilesRequested: ChannelGalleries.openFiles(page.channelScope.route, channelPage.channel)
 

@@ -21,8 +21,11 @@ ToolBar {
     default property alias actions: actionRow.data
 
     signal back()
-    // The channel menu ("Photos and videos", "Files"), for a page that answers its entries.
+    // The channel menu ("Pinned messages", "Photos and videos", "Files"), for a page that
+    // answers its entries.
     property bool showChannelMenu: false
+    property string pinnedMessagesText: "Pinned messages"
+    signal pinnedRequested()
     signal mediaRequested()
     signal filesRequested()
 
@@ -81,6 +84,11 @@ ToolBar {
                 Menu {
                     id: channelMenu
                     y: menuButton.height
+                    MenuItem {
+                        text: header.pinnedMessagesText
+                        Accessible.name: text
+                        onTriggered: header.pinnedRequested()
+                    }
                     MenuItem {
                         text: "Photos and videos"
                         Accessible.name: text

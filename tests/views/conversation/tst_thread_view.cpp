@@ -94,6 +94,7 @@ private slots:
         QQuickItem *replies = nullptr;
         QTRY_VERIFY((replies = item(QStringLiteral("2 Thread Replies"))));
         const int depth = navigator()->depth();
+        QVERIFY(view::waitUntilStill(replies));
         clickOn(window(), replies);
         QTRY_COMPARE(navigator()->depth(), depth + 1);
         QVERIFY(m_view.waitForPagesToSettle());
