@@ -20,6 +20,9 @@ public:
         m_timeout.setSingleShot(true);
         m_timeout.setInterval(kFrameTimeoutMs);
         connect(&m_timeout, &QTimer::timeout, this, [this] { finish({}, QStringLiteral("The video took too long to open.")); });
+        m_endGrace.setSingleShot(true);
+        m_endGrace.setInterval(kEndGraceMs);
+        connect(&m_endGrace, &QTimer::timeout, this, [this] { finish({}, QStringLiteral("The video has no picture.")); });
     }
 
     void start(const QUrl &video) override {
@@ -30,20 +33,16 @@ public:
         m_player = std::make_unique<QMediaPlayer>();
         m_sink = std::make_unique<QVideoSink>();
         m_player->setVideoSink(m_sink.get());
-        connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            if (!frame.isValid())
-                return;
-            const QImage image = frame.toImage();
-            if (!image.isNull())
-                finish(image, {});
-        });
+        connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { take(frame); });
         connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error, const QString &text) { finish({}, text); });
         connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::InvalidMedia)
                 finish({}, QStringLiteral("The video cannot be played."));
-            else if (status == QMediaPlayer::EndOfMedia)
-                finish({}, QStringLiteral("The video has no picture."));
+            else if (status == QMediaPlayer::EndOfMedia && !take(m_sink->videoFrame()))
+                // The player's thread may tell of the end of a short video before its
+                // first frame has reached the sink: wait a little for it.
+                m_endGrace.start();
         });
         m_timeout.start();
         // No audio output is set: playing long enough for one frame makes no sound.
@@ -52,11 +51,25 @@ public:
     }
 
 private:
+    static constexpr int kEndGraceMs = 2000;
+
+    // Ends with the frame when it holds a picture.
+    bool take(const QVideoFrame &frame) {
+        if (!frame.isValid())
+            return false;
+        const QImage image = frame.toImage();
+        if (image.isNull())
+            return false;
+        finish(image, {});
+        return true;
+    }
+
     void finish(const QImage &frame, const QString &error) {
         if (m_done)
             return;
         m_done = true;
         m_timeout.stop();
+        m_endGrace.stop();
         if (m_player)
             m_player->stop();
         emit finished(frame, error.isEmpty() && frame.isNull() ? QStringLiteral("The video has no picture.") : error);
@@ -65,6 +78,7 @@ private:
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QVideoSink> m_sink;
     QTimer m_timeout;
+    QTimer m_endGrace;
     bool m_done = false;
 };
 

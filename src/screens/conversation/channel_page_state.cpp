@@ -1,6 +1,9 @@
 #include "channel_page_state.h"
 
 #include "channel_attachments_state.h"
+#include "full_screen_media_state.h"
+#include "gallery_navigation.h"
+#include "file_name_rules.h"
 
 #include "channel_kinds.h"
 #include "chat/korvi_chat_client.h"
@@ -18,6 +21,15 @@
 Q_LOGGING_CATEGORY(lcChannelPage, "korvi.channel.page")
 
 namespace {
+
+bool isDocumentPreview(const chatkit::Attachment &attachment) {
+    QString mime = attachment.extraData.text("mime_type").value_or(QString());
+    if (mime.isEmpty())
+        mime = platform::mimeTypeForName(attachment.title);
+    const auto kind = FullScreenMediaState::kindOf(mime);
+    return kind == FullScreenMediaState::Kind::Pdf || kind == FullScreenMediaState::Kind::Text;
+}
+
 const QString kSendMessage = QStringLiteral("send-message");
 const QString kDeleteAnyMessage = QStringLiteral("delete-any-message");
 const QString kUpdateChannelMembers = QStringLiteral("update-channel-members");
@@ -32,6 +44,14 @@ ChannelPageState::ChannelPageState(QObject *parent)
     lent.channel = [this] { return channel(); };
     lent.dialogs = [this] { return dialogs(); };
     m_attachments = new ChannelAttachmentsState(std::move(lent), this);
+    // Documents the program can show (PDF, text) open in its own preview; the rest are
+    // downloaded and opened with the system.
+    m_attachments->setPreviewOpener([this](const QString &, const chatkit::Attachment &attachment) {
+        Navigator *nav = navigator();
+        if (!nav || !channel() || !isDocumentPreview(attachment))
+            return false;
+        return openFilePreview(*nav, channel(), attachment) != nullptr;
+    });
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(kSearchDebounceMs);
     connect(&m_searchDebounce, &QTimer::timeout, this, &ChannelPageState::runSearch);

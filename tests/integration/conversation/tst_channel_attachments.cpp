@@ -4,6 +4,7 @@
 // again from the cache, an unknown total, failures), and the image sizes.
 
 #include "page_fixture.h"
+#include "gallery_navigation.h"
 
 #include "channel_attachments_state.h"
 
@@ -389,6 +390,13 @@ private slots:
         QCOMPARE(ended.count(), 1);
         tile->showInFolder();
         QCOMPARE(m_opener.shown, QStringList{path});
+
+        // Clicking the tile itself shows a document in the program's own preview.
+        const int depth = v.navigator->depth();
+        tile->open();
+        QCOMPARE(v.navigator->depth(), depth + 1);
+        QCOMPARE(v.navigator->current()->settings().name, kFilePreviewRoute);
+        QCOMPARE(m_opener.opened.size(), 2);
     }
 
     // How the download goes by what the CDN does: with a length, the progress shows
