@@ -63,6 +63,8 @@ public:
     QString uploadError;
 
     QVariantMap extraDataMap() const { return extraData.toVariantMap(); }
+    // "mime_type" in lower case, or empty when the attachment has none.
+    QString mimeType() const { return extraData.text("mime_type").value_or(QString()).toLower(); }
     QString localFilePath() const { return file ? file->path : QString(); }
     // Still needs an upload before its message can be sent.
     bool needsUpload() const {

@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcChannelPage, "korvi.channel.page")
 namespace {
 
 bool isDocumentPreview(const chatkit::Attachment &attachment) {
-    QString mime = attachment.extraData.text("mime_type").value_or(QString());
+    QString mime = attachment.mimeType();
     if (mime.isEmpty())
         mime = platform::mimeTypeForName(attachment.title);
     const auto kind = FullScreenMediaState::kindOf(mime);

@@ -77,8 +77,8 @@ QCoro::Task<> FullScreenMediaState::loadFile(QUrl url) {
 void FullScreenMediaState::showLocalFile(const QString &path) {
     m_localFilePath = path;
     QString mime = platform::mimeTypeForName(path);
-    if (mime.isEmpty() && m_attachment.extraData.value("mime_type").is_string())
-        mime = QString::fromStdString(m_attachment.extraData.value("mime_type").get<std::string>()).toLower();
+    if (mime.isEmpty())
+        mime = m_attachment.mimeType();
     m_kind = kindOf(mime);
     m_text.clear();
     m_textCut = false;

@@ -79,9 +79,7 @@ QVariant GalleryItemsModel::data(const QModelIndex &index, int role) const {
     case AssetUrlRole:
         return a.assetUrl;
     case MimeTypeRole:
-        return QString::fromStdString(a.extraData.value("mime_type").is_string()
-                                          ? a.extraData.value("mime_type").get<std::string>()
-                                          : std::string());
+        return a.mimeType();
     case FileSizeRole: {
         const chatkit::Json &size = a.extraData.value("file_size");
         return size.is_number() ? size.get<qint64>() : qint64(-1);

@@ -24,10 +24,6 @@ namespace {
 
 constexpr int kSnackBarSeconds = 4;
 
-QString mimeTypeOf(const Attachment &a) {
-    return a.extraData.text("mime_type").value_or(QString()).toLower();
-}
-
 }  // namespace
 
 AttachmentTileState::AttachmentTileState(chatkit::Channel *channel, Dialogs *dialogs, QString messageId,
@@ -199,7 +195,7 @@ QString AttachmentTileState::iconLabelFor(const QString &mimeType) {
 }
 
 QString AttachmentTileState::iconLabel() const {
-    return iconLabelFor(mimeTypeOf(m_attachment));
+    return iconLabelFor(m_attachment.mimeType());
 }
 
 QString AttachmentTileState::previewSource() const {
