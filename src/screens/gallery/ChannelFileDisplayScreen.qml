@@ -33,10 +33,15 @@ Page {
         Accessible.name: AppLocalizations.loading
     }
 
-    GalleryEmptyView {
+    EmptyStateView {
         anchors.centerIn: parent
         visible: files.body === ChannelGalleryState.Empty
-        icon: "files"
+        width: parent.width
+        iconName: "files"
+        titleSize: 14
+        titleBold: false
+        textColor: AppTheme.textColor
+        iconColor: AppTheme.secondaryTextColor
         title: AppLocalizations.noFiles
         hint: AppLocalizations.filesAppearHere
     }

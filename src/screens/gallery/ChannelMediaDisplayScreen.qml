@@ -33,10 +33,15 @@ Page {
         Accessible.name: AppLocalizations.loading
     }
 
-    GalleryEmptyView {
+    EmptyStateView {
         anchors.centerIn: parent
         visible: gallery.body === ChannelGalleryState.Empty
-        icon: "pictures"
+        width: parent.width
+        iconName: "pictures"
+        titleSize: 14
+        titleBold: false
+        textColor: AppTheme.textColor
+        iconColor: AppTheme.secondaryTextColor
         title: AppLocalizations.noMedia
         hint: AppLocalizations.photosOrVideosWillAppearHere
     }

@@ -13,6 +13,8 @@ Item {
     property int iconSize: 136
     property color iconColor: UiPalette.secondaryText(Material.theme)
     property string title
+    property int titleSize: 17
+    property bool titleBold: true
     property string hint
     property color textColor: Material.foreground
 
@@ -41,8 +43,10 @@ Item {
             Layout.maximumWidth: root.width - 32
             visible: text.length > 0
             text: root.title
-            font.pixelSize: 17
-            font.bold: true
+            font.pixelSize: root.titleSize
+            font.bold: root.titleBold
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: root.textColor
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
@@ -56,6 +60,8 @@ Item {
             visible: text.length > 0
             text: root.hint
             textFormat: Text.StyledText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: plainText
             font.pixelSize: 14
             color: root.textColor
             opacity: 0.5
