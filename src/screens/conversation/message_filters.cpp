@@ -3,6 +3,9 @@
 #include "message_tests.h"
 #include "roles.h"
 
+#include "chatkit/client/channel.h"
+#include "chatkit/client/chat_client.h"
+
 bool isShadowedMessage(const chatkit::Message &message) {
     return message.shadowed || feShadowed(message);
 }
@@ -21,4 +24,10 @@ bool adminOnlyFilter(const chatkit::Message &message, const MessageFilterContext
         return true;
     const auto member = members.constFind(message.user->id);
     return member != members.constEnd() && isAdmin(*member);
+}
+
+MessageFilterContext filterContextOf(const chatkit::Channel *channel) {
+    const chatkit::ChannelState *state = channel ? channel->state() : nullptr;
+    return {channel && channel->client() ? channel->client()->currentUserId() : QString(),
+            state && state->hasCapability(QStringLiteral("delete-any-message"))};
 }

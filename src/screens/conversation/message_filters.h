@@ -12,10 +12,17 @@
 // user id -> the channel's member record
 using MembersMap = QHash<QString, chatkit::Member>;
 
+namespace chatkit {
+class Channel;
+}
+
 struct MessageFilterContext {
     QString currentUserId;
     bool canDeleteAnyMessage = false;
 };
+
+// The reader and rights of the signed-in user in `channel` (none without a channel).
+MessageFilterContext filterContextOf(const chatkit::Channel *channel);
 
 bool defaultFilter(const chatkit::Message &message, const MessageFilterContext &context);
 bool adminOnlyFilter(const chatkit::Message &message, const MessageFilterContext &context, const MembersMap &members);

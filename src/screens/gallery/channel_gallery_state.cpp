@@ -10,10 +10,6 @@
 
 Q_LOGGING_CATEGORY(lcGallery, "korvi.gallery")
 
-namespace {
-const QString kDeleteAnyMessage = QStringLiteral("delete-any-message");
-}
-
 ChannelGalleryState::ChannelGalleryState(GalleryKind kind, QObject *parent)
     : ScreenState(parent), m_kind(kind), m_items(new GalleryItemsModel(this)) {}
 
@@ -41,11 +37,7 @@ void ChannelGalleryState::attached() {
     m_search->refresh();
 }
 
-MessageFilterContext ChannelGalleryState::filterContext() const {
-    chatkit::ChannelState *state = m_channel ? m_channel->state() : nullptr;
-    return {m_channel && m_channel->client() ? m_channel->client()->currentUserId() : QString(),
-            state && state->hasCapability(kDeleteAnyMessage)};
-}
+MessageFilterContext ChannelGalleryState::filterContext() const { return filterContextOf(m_channel); }
 
 void ChannelGalleryState::rebuild() {
     if (!m_search)

@@ -52,7 +52,7 @@ Page {
         id: list
         objectName: "pinnedMessages"
         anchors.fill: parent
-        model: page.results
+        model: pinned.shown
         clip: true
         focus: true
         keyNavigationEnabled: true

@@ -2,6 +2,7 @@
 
 #include "channel_page_args.h"
 #include "dialogs/dialogs.h"
+#include "message_filters.h"
 #include "navigator.h"
 
 #include "chatkit/core/error.h"
@@ -10,6 +11,30 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPinned, "korvi.pinned")
+
+namespace {
+
+// Leaves out the pinned messages the channel page hides from this reader (shadowed,
+// deleted), with the reader's rights at the time each row is looked at.
+class ShownResults : public QSortFilterProxyModel {
+public:
+    ShownResults(chatkit::MessageSearchController *results, chatkit::Channel *channel, QObject *parent)
+        : QSortFilterProxyModel(parent), m_results(results), m_channel(channel) {
+        setSourceModel(results);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &) const override {
+        const chatkit::SearchResult *result = m_results->resultAt(row);
+        return result && defaultFilter(result->message, filterContextOf(m_channel));
+    }
+
+private:
+    chatkit::MessageSearchController *m_results;
+    QPointer<chatkit::Channel> m_channel;
+};
+
+}  // namespace
 
 chatkit::Json PinnedMessagesState::channelFilter(const QString &cid) {
     return {{"cid", {{"$in", chatkit::Json::array({cid.toStdString()})}}}};
@@ -32,13 +57,15 @@ void PinnedMessagesState::attached() {
     m_results->setMessageFilter(messageFilter());
     m_results->setSort(sort());
     m_results->setPageSize(kPageSize);
+    m_shown = new ShownResults(m_results, m_channel, this);
     emit resultsChanged();
     // Failures show in the list's error view.
     m_results->refresh();
 }
 
 void PinnedMessagesState::openResult(int row) {
-    const chatkit::SearchResult *result = m_results ? m_results->resultAt(row) : nullptr;
+    const int source = m_shown ? m_shown->mapToSource(m_shown->index(row, 0)).row() : -1;
+    const chatkit::SearchResult *result = m_results ? m_results->resultAt(source) : nullptr;
     if (!result)
         return;
     const auto [type, id] = chatkit::splitCid(result->channel ? result->channel->cid : result->message.cid);

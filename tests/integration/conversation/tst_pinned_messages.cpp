@@ -74,6 +74,32 @@ private slots:
         QCOMPARE(pinned->results()->status(), chatkit::PagedListModel::Status::Loaded);
     }
 
+    // A pin of a message sent in shadowed mode stays hidden from other readers, as in the
+    // conversation; its author still sees it. A tap opens the row as shown.
+    void shadowedPinsStayHidden() {
+        chatkit::Channel *channel = group();
+        chatkit::Message shadowed = textMessage(QStringLiteral("only I see this"));
+        shadowed.extraData = chatkit::CustomData(chatkit::Json{{"fe_shadowed", true}});
+        const QString hidden = testing::syncWait(as(QStringLiteral("carol"), channel)->sendMessage(shadowed)).id;
+        const QString visible = send("carol", channel, QStringLiteral("everyone sees this"));
+        testing::syncWait(channel->pinMessage(hidden));
+        testing::syncWait(channel->pinMessage(visible));
+
+        MemberView reader(&client("bob"));
+        auto pinned = openPinned(reader, channel);
+        QVERIFY(pinned);
+        QCOMPARE(ids(pinned->results()), (QStringList{hidden, visible}));
+        QCOMPARE(pinned->shown()->rowCount(), 1);
+        pinned->openResult(0);
+        QTRY_COMPARE(reader.navigator->current()->name(), QStringLiteral("/channel_page"));
+        QCOMPARE(reader.navigator->current()->arguments().value<ChannelPageArgs>().message->id, visible);
+
+        MemberView author(&client("carol"));
+        auto own = openPinned(author, channel);
+        QVERIFY(own);
+        QCOMPARE(own->shown()->rowCount(), 2);
+    }
+
     void tapOpensTheConversationAtTheMessage() {
         chatkit::Channel *channel = group();
         send("carol", channel, QStringLiteral("before"));
