@@ -69,7 +69,13 @@ Popup {
                 accessibleName: "Search users"
                 showClear: text.length > 0
                 onTextEdited: dialog.addMember.setFieldText(text)
-                Keys.onDownPressed: users.focusFirstRow()
+                // Down leaves the field for the first user.
+                Keys.onDownPressed: {
+                    if (users.count > 0) {
+                        users.currentIndex = 0
+                        users.forceActiveFocus()
+                    }
+                }
             }
             ToolButton {
                 icon.source: "qrc:/qt/qml/Korvi/Ui/assets/icons/close.svg"
@@ -85,9 +91,12 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             model: dialog.addMember ? dialog.addMember.users : null
-            enabled: dialog.addMember && !dialog.addMember.adding && !dialog.addMember.preparing
-            rowTitle: function(index, user) { return ChatText.nameWithEmail(user.name, user.extraData) }
-            onUserClicked: function(index) { dialog.addMember.pick(index) }
+            enabled: dialog.addMember !== null && !dialog.addMember.adding && !dialog.addMember.preparing
+            Accessible.name: "Users"
+            delegate: DirectoryUserRow {
+                required property int index
+                onClicked: dialog.addMember.pick(index)
+            }
         }
     }
 }

@@ -18,10 +18,6 @@ Page {
         route: page.route
         titleWidth: (page.Window.window ? page.Window.window.width : page.width) * 2 / 3
     }
-    ChannelMuteState {
-        id: mute
-        channel: info.channel
-    }
 
     background: Rectangle { color: AppTheme.appBackground }
 
@@ -222,9 +218,10 @@ Page {
                 Layout.fillWidth: true
                 iconName: "Icon_mute"
                 text: AppLocalizations.muteGroup
-                known: mute.known
-                checked: mute.muted
-                onToggled: function(checked) { mute.setMuted(checked) }
+                known: info.mute !== null && info.mute.known
+                busy: info.mute !== null && info.mute.busy
+                checked: info.mute !== null && info.mute.muted
+                onToggled: function(checked) { info.mute.setMuted(checked) }
             }
             OptionTile {
                 Layout.fillWidth: true

@@ -1,6 +1,7 @@
 #include "group_info_screen_state.h"
 
 #include "add_member_state.h"
+#include "channel_mute_state.h"
 #include "group_info_title.h"
 #include "group_routes.h"
 
@@ -43,6 +44,8 @@ void GroupInfoScreenState::attached() {
                              texts.loading(),
                              texts.more()});
     }
+    m_mute = new ChannelMuteState(m_channel, this);
+    connect(m_mute, &ChannelMuteState::failed, this, &GroupInfoScreenState::report);
     connect(m_channel, &Channel::stateChanged, this, &GroupInfoScreenState::follow);
     follow();
     // Opened for a channel the client does not hold yet: load it (and follow it).

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 class AddMemberState;
+class ChannelMuteState;
 
 class GroupInfoScreenState : public ScreenState {
     Q_OBJECT
@@ -39,6 +40,8 @@ class GroupInfoScreenState : public ScreenState {
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     Q_PROPERTY(MemberListModel *members READ members CONSTANT)
     Q_PROPERTY(AddMemberState *addMember READ addMember CONSTANT)
+    // Made once the route names the channel.
+    Q_PROPERTY(ChannelMuteState *mute READ mute NOTIFY channelChanged)
 
 public:
     static constexpr int kMemberPage = 100;
@@ -62,6 +65,7 @@ public:
     QString searchText() const { return m_members->searchText(); }
     MemberListModel *members() const { return m_members; }
     AddMemberState *addMember() const { return m_addMember; }
+    ChannelMuteState *mute() const { return m_mute; }
 
     // The search field changed: a new text filters at once and starts the full load; one
     // typed during a load is applied when the load ends.
@@ -113,4 +117,5 @@ private:
     QString m_fieldText;
     MemberListModel *m_members;
     AddMemberState *m_addMember;
+    ChannelMuteState *m_mute = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "member_list_model.h"
 
+#include "presenters/chat_text.h"
 #include "util/roles.h"
 
 #include "chatkit/core/timestamp.h"
@@ -141,10 +142,7 @@ QString MemberListModel::titleOf(const Entry &entry) const {
     const chatkit::User *user = entry.member.user.get();
     if (!user)
         return entry.member.id();
-    const QString email = emailOf(*user);
-    if (m_staffViewer && !email.isEmpty())
-        return user->name + QLatin1Char('<') + email + QLatin1Char('>');
-    return user->name;
+    return m_staffViewer ? ChatText().nameWithEmail(user->name, user->extraData.toVariantMap()) : user->name;
 }
 
 QString MemberListModel::roleLabelOf(const Member &member) const {

@@ -5,6 +5,8 @@
 
 #include "group_info_fixture.h"
 
+#include "channel_mute_state.h"
+
 #include "chatkit/client/chat_client.h"
 
 #include <QTest>
@@ -246,6 +248,32 @@ private slots:
         QVERIFY(!v.members()->data(v.members()->index(row), MemberListModel::BannedRole).toBool());
         testing::syncWait(v.state->channel()->banMember(ids.at(1)));
         QTRY_VERIFY(v.members()->data(v.members()->index(row), MemberListModel::BannedRole).toBool());
+    }
+
+    // The switch shows a change at once; a failed change goes back to the service's value
+    // and says why.
+    void muteAndAFailedUnmute() {
+        chatkit::Channel *channel = watchedChannel(client(QStringLiteral("alice")), QStringLiteral("mute"),
+                                                   {id(QStringLiteral("alice")), id(QStringLiteral("bob"))});
+        InfoView v(&client(QStringLiteral("bob")));
+        GroupInfoScreenState *info = v.open(channel);
+        QVERIFY(info);
+        ChannelMuteState *mute = info->mute();
+        QVERIFY(mute);
+        QTRY_VERIFY(mute->known());
+        QVERIFY(!mute->muted());
+        mute->setMuted(true);
+        QVERIFY(mute->muted());
+        QTRY_VERIFY(v.channelState()->isMuted());
+        QTRY_VERIFY(!mute->busy());
+
+        m_server.failRest(1, QStringLiteral("/moderation/unmute"));
+        mute->setMuted(false);
+        QVERIFY(!mute->muted());
+        QTRY_VERIFY(!mute->busy());
+        QVERIFY(mute->muted());
+        QVERIFY(v.channelState()->isMuted());
+        QCOMPARE(v.dialogs->snackBars.size(), 1);
     }
 
     // Leaving asks first (with its icon), removes the viewer, then shows the list again;
