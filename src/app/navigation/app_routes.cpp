@@ -34,7 +34,7 @@ const Entry kTable[] = {
     {"/new_chat", kComingSoon, Settings::Given, Reads::Nothing, "New Chat"},
     {"/new_group_chat", kComingSoon, Settings::Given, Reads::Nothing, "New group"},
     {"/chat_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Chat info"},
-    {"/group_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Group info"},
+    {"/group_info_screen", "Korvi/Screens/groups/GroupInfoScreen.qml", Settings::Given, Reads::ChannelArgs},
     {"/channel_list_page", "Korvi/Screens/channels/ChannelListPage.qml", Settings::Given},
     {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
     {"/profile_page", kComingSoon, Settings::Given, Reads::Nothing, "Profile"},
@@ -51,7 +51,7 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
             throw std::invalid_argument("\"/home\" needs HomePageArgs");
         if (entry.reads == Reads::ChannelArgs &&
             (!settings.arguments.canConvert<ChannelPageArgs>() || !settings.arguments.value<ChannelPageArgs>().channel))
-            throw std::invalid_argument("\"/channel_page\" needs ChannelPageArgs with a channel");
+            throw std::invalid_argument(std::string(entry.name) + " needs ChannelPageArgs with a channel");
         if (entry.reads == Reads::JoinArgs && !settings.arguments.canConvert<JoinGroupPageArgs>())
             throw std::invalid_argument("\"/join_group\" needs JoinGroupPageArgs");
         RouteSettings given = settings;

@@ -83,6 +83,10 @@ void ClientState::handleEvent(const Event &event) {
         updateUser(event.user);
         mergeIntoCurrentUser(*event.user);
     }
+    // An application-wide ban or unban carries the user's record with its new flags (a
+    // ban in one channel carries no such change).
+    if (event.user && !event.hasChannel() && (type == EventType::UserBanned || type == EventType::UserUnbanned))
+        updateUser(event.user);
     if (event.totalUnreadCount && m_currentUser) {
         // Totals in an event are those of the receiving user.
         setUnreadCounts(*event.totalUnreadCount, event.unreadChannels.value_or(m_unreadChannels));

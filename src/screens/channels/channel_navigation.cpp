@@ -51,8 +51,7 @@ void openChannelInfo(Navigator &navigator, Channel *channel) {
             return;
         }
     }
-    navigator.pushNamed(QStringLiteral("/group_info_screen"),
-                        QVariantMap{{QStringLiteral("channel"), QVariant::fromValue(channel)}});
+    navigator.pushNamed(QStringLiteral("/group_info_screen"), QVariant::fromValue(ChannelPageArgs{channel, {}, {}}));
 }
 
 std::optional<QList<Channel *>> withCustomerServiceFirst(const QList<Channel *> &channels, Channel *helpChannel) {

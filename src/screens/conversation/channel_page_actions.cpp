@@ -312,7 +312,7 @@ void ChannelPageState::avatarTapped() {
             }
         return;  // the other member is unknown: nothing to show
     }
-    nav->pushNamed(QStringLiteral("/group_info_screen"));
+    nav->pushNamed(QStringLiteral("/group_info_screen"), QVariant::fromValue(ChannelPageArgs{m_channel, {}, {}}));
 }
 
 QCoro::Task<> ChannelPageState::showChatInfo(chatkit::User other) {
