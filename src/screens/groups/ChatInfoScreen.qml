@@ -24,10 +24,8 @@ Page {
 
     background: Rectangle { color: AppTheme.appBackground }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: state.back()
-    }
+    // Keys that no control takes come up to the page.
+    Keys.onEscapePressed: state.back()
 
     Flickable {
         anchors.fill: parent
@@ -133,15 +131,15 @@ Page {
 
             SeparatorBand { Layout.fillWidth: true }
 
-            SwitchTile {
+            SettingSwitchTile {
                 id: muteTile
                 Layout.fillWidth: true
                 iconName: "Icon_mute"
                 text: AppLocalizations.muteUser
                 known: state.mute ? state.mute.known : false
-                checked: state.mute ? state.mute.muted : false
+                on: state.mute ? state.mute.muted : false
                 busy: state.mute ? state.mute.busy : false
-                onToggled: (checked) => state.mute.setMuted(checked)
+                onSwitched: (on) => state.mute.setMuted(on)
             }
             OptionTile {
                 Layout.fillWidth: true

@@ -47,10 +47,8 @@ Page {
         }
     }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: state.back()
-    }
+    // Keys that no control takes come up to the page.
+    Keys.onEscapePressed: state.back()
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -116,14 +114,13 @@ Page {
                     channel: state.channel
                 }
             }
-            SwitchTile {
+            SettingSwitchTile {
                 Layout.fillWidth: true
                 visible: state.viewerIsStaff
                 text: "Visible in Channels"
-                bold: false
-                checked: state.isPublic
+                on: state.isPublic
                 busy: state.visibilityBusy
-                onToggled: (checked) => state.setVisible(checked)
+                onSwitched: (on) => state.setVisible(on)
             }
 
             JoinLinkConfig {

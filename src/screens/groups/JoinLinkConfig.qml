@@ -21,15 +21,15 @@ ColumnLayout {
         onFocusReleased: field.focus = false
     }
 
-    SwitchTile {
+    SettingSwitchTile {
         Layout.fillWidth: true
         iconName: "star"
         iconColor: AppTheme.secondaryTextColor
         text: "Pro Channel"
         bold: false
-        checked: link.proChannel
+        on: link.proChannel
         busy: link.saving
-        onToggled: (checked) => link.setProChannel(checked)
+        onSwitched: (on) => link.setProChannel(on)
     }
     RowLayout {
         Layout.fillWidth: true

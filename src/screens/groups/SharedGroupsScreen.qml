@@ -39,10 +39,8 @@ Page {
         }
     }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: state.back()
-    }
+    // Keys that no control takes come up to the page.
+    Keys.onEscapePressed: state.back()
 
     BusyIndicator {
         anchors.centerIn: parent

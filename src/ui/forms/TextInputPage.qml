@@ -9,7 +9,6 @@ import QtQuick.Layouts
 Page {
     id: page
     property var route
-    property string title
     property string initialText
     property string okText: "OK"
     property string backText: "Back"
@@ -51,10 +50,8 @@ Page {
         }
     }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: page.back()
-    }
+    // Keys that no control takes come up to the page.
+    Keys.onEscapePressed: page.back()
 
     TextField {
         id: field
@@ -76,4 +73,5 @@ Page {
         Keys.onEnterPressed: page.accept()
     }
     Component.onCompleted: field.forceActiveFocus()
+    StackView.onActivated: field.forceActiveFocus()
 }

@@ -104,8 +104,16 @@ private slots:
     }
 
     void sharedGroupsEmptyState() {
-        Channel *channel = made(QStringLiteral("admin-erin"), {QStringLiteral("erin")});
-        const Member *erin = channel->state()->member(userId(QStringLiteral("erin")));
+        // Somebody who shares no group with the administrator.
+        const HttpResult seeded = m_view.server.send(
+            "POST", QStringLiteral("/_test/chat/seed_group"),
+            QByteArray::fromStdString(Json{{"owner_id", userId(QStringLiteral("alice")).toStdString()},
+                                           {"count", 1}, {"prefix", "lone"}}.dump()));
+        QCOMPARE(seeded.status, 200);
+        Channel *channel = client()->channel(QStringLiteral("messaging"), QString(),
+                                             CustomData(Json{{"members", {client()->currentUserId().toStdString(), "lone-0"}}}));
+        QCoro::waitFor(channel->watch());
+        const Member *erin = channel->state()->member(QStringLiteral("lone-0"));
         QVERIFY(erin && erin->user);
         navigator()->pushNamed(QStringLiteral("/chat_info_screen"), QVariant::fromValue(ChatInfoArgs{channel, *erin->user}));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Shared Groups")), 10000);
@@ -149,7 +157,7 @@ private slots:
         QVERIFY(tabTo(QStringLiteral("Visible in Channels")));
         press(Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(channel->extraData().boolean("public").value_or(false), 10000);
-        QTRY_VERIFY(control(QAccessible::CheckBox, QStringLiteral("Pro Channel")));
+        QTRY_VERIFY(item(QStringLiteral("Pro Channel")));
 
         // The description: type, Enter saves.
         QVERIFY(tabTo(QStringLiteral("Description")));
