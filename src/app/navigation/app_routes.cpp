@@ -1,6 +1,7 @@
 #include "app_routes.h"
 
 #include "channel_page_args.h"
+#include "chat_info_args.h"
 #include "home_page_args.h"
 #include "join_group_page_args.h"
 
@@ -11,7 +12,7 @@
 namespace {
 
 enum class Settings { Given, NameOnly };
-enum class Reads { Nothing, HomeArgs, ChannelArgs, JoinArgs };
+enum class Reads { Nothing, HomeArgs, ChannelArgs, JoinArgs, ChatInfo };
 
 struct Entry {
     const char *name;
@@ -33,7 +34,7 @@ const Entry kTable[] = {
     {"/join_group", "Korvi/Screens/groups/JoinGroupPage.qml", Settings::Given, Reads::JoinArgs},
     {"/new_chat", kComingSoon, Settings::Given, Reads::Nothing, "New Chat"},
     {"/new_group_chat", kComingSoon, Settings::Given, Reads::Nothing, "New group"},
-    {"/chat_info_screen", kComingSoon, Settings::Given, Reads::Nothing, "Chat info"},
+    {"/chat_info_screen", "Korvi/Screens/groups/ChatInfoScreen.qml", Settings::Given, Reads::ChatInfo},
     {"/group_info_screen", "Korvi/Screens/groups/GroupInfoScreen.qml", Settings::Given, Reads::ChannelArgs},
     {"/channel_list_page", "Korvi/Screens/channels/ChannelListPage.qml", Settings::Given},
     {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
@@ -54,6 +55,9 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
             throw std::invalid_argument(std::string(entry.name) + " needs ChannelPageArgs with a channel");
         if (entry.reads == Reads::JoinArgs && !settings.arguments.canConvert<JoinGroupPageArgs>())
             throw std::invalid_argument("\"/join_group\" needs JoinGroupPageArgs");
+        if (entry.reads == Reads::ChatInfo &&
+            (!settings.arguments.canConvert<ChatInfoArgs>() || !settings.arguments.value<ChatInfoArgs>().channel))
+            throw std::invalid_argument("\"/chat_info_screen\" needs ChatInfoArgs with a channel");
         RouteSettings given = settings;
         if (entry.settings == Settings::NameOnly)
             given.arguments = QVariant();

@@ -1,6 +1,7 @@
 #include "channel_navigation.h"
 
 #include "channel_page_args.h"
+#include "chat_info_args.h"
 #include "join_group_page_args.h"
 #include "navigator.h"
 
@@ -43,11 +44,9 @@ void openChannelInfo(Navigator &navigator, Channel *channel) {
         for (const Member &member : state->members()) {
             if (member.id() == me)
                 continue;
-            QVariantMap args{{QStringLiteral("channel"), QVariant::fromValue(channel)},
-                             {QStringLiteral("userId"), member.id()}};
-            if (member.user)
-                args.insert(QStringLiteral("user"), QVariant::fromValue(*member.user));
-            navigator.pushNamed(QStringLiteral("/chat_info_screen"), args);
+            User other = member.user ? *member.user : User{};
+            other.id = member.id();
+            navigator.pushNamed(QStringLiteral("/chat_info_screen"), QVariant::fromValue(ChatInfoArgs{channel, other}));
             return;
         }
     }

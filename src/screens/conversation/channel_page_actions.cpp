@@ -9,6 +9,7 @@
 #include "url_opener.h"
 
 #include "channel_page_args.h"
+#include "chat_info_args.h"
 #include "dialogs/dialogs.h"
 #include "l10n/app_localizations.h"
 #include "navigator.h"
@@ -319,7 +320,8 @@ QCoro::Task<> ChannelPageState::showChatInfo(chatkit::User other) {
     QPointer<ChannelPageState> self(this);
     QPointer<Navigator> nav = navigator();
     QPointer<PageRoute> ownRoute = m_scope ? m_scope->route() : nullptr;
-    const QVariant result = co_await nav->pushNamedForResult(QStringLiteral("/chat_info_screen"), QVariant::fromValue(other));
+    const QVariant result = co_await nav->pushNamedForResult(QStringLiteral("/chat_info_screen"),
+                                                         QVariant::fromValue(ChatInfoArgs{m_channel, other}));
     // "yes" from the chat info screen (the conversation was left or deleted) closes this page too.
     const bool yes = result.typeId() == QMetaType::Bool ? result.toBool() : result.toString() == QLatin1String("yes");
     if (self && nav && yes && ownRoute && nav->current() == ownRoute)

@@ -87,24 +87,19 @@ Page {
                 }
             }
         }
-        Label {
-            Layout.leftMargin: 16
-            text: state.fontSizeLabel
-        }
-        Slider {
+        KorviSliderListTile {
             Layout.fillWidth: true
-            focusPolicy: Qt.StrongFocus
-            stepSize: 0.5
-            Accessible.role: Accessible.Slider
-            Accessible.name: state.fontSizeLabel
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
+            title: state.fontSizeLabel
             from: 10
             to: 20
             value: state.fontSize
+            leading: Label {
+                text: "Aa"
+                font.bold: true
+            }
             // Dragging previews; a release or a key press is a committed change.
-            onMoved: pressed ? state.previewFontSize(value) : state.commitFontSize(value)
-            onPressedChanged: if (!pressed) state.commitFontSize(value)
+            onValueMoved: (value) => state.previewFontSize(value)
+            onChangeEnded: (value) => state.commitFontSize(value)
         }
         Label {
             Layout.leftMargin: 16

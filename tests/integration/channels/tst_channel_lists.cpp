@@ -7,6 +7,7 @@
 
 #include "channel_list_page_state.h"
 #include "channel_page_args.h"
+#include "chat_info_args.h"
 #include "channel_list_state.h"
 #include "home_page_args.h"
 #include "home_page_state.h"
@@ -273,7 +274,9 @@ private slots:
         QCoro::waitFor(direct->watch());
         state.viewInfo(direct);
         QCOMPARE(me.navigator->current()->name(), QStringLiteral("/chat_info_screen"));
-        QCOMPARE(me.navigator->current()->arguments().toMap().value(QStringLiteral("userId")).toString(), bob.id());
+        const ChatInfoArgs info = me.navigator->current()->arguments().value<ChatInfoArgs>();
+        QCOMPARE(info.user.id, bob.id());
+        QCOMPARE(info.channel, direct);
         me.navigator->pop();
         Channel *group = f.makeChannel(me, QStringLiteral("two-named"), {me.id(), bob.id()}, Json{{"name", "Pair"}});
         state.viewInfo(group);
