@@ -1,6 +1,7 @@
 #include "new_chat_screen_state.h"
 
 #include "channels/channel_navigation.h"
+#include "conversation/attachments/channel_attachments_state.h"
 
 #include "app_localizations.h"
 #include "chat/korvi_chat_client.h"
@@ -50,8 +51,16 @@ QCoro::Task<QList<Channel *>> NewChatScreenState::queryDistinct(QPointer<ChatCli
 
 NewChatScreenState::NewChatScreenState(QObject *parent)
     : ScreenState(parent), m_chips(new ChipInputTextFieldState(this)), m_search(new NewChatUserSearch(this)),
-      m_input(new MessageInputController(this)) {
+      m_input(new MessageInputController(this)), m_attachments(nullptr) {
     m_lookup = [this](Json filter) { return queryDistinct(client(), std::move(filter)); };
+    // The composer takes files as the channel page's does; they go up with the first message.
+    ChannelAttachmentsState::Page lent;
+    lent.input = m_input;
+    lent.acceptsFiles = [] { return true; };
+    lent.addFiles = [this](const QStringList &paths, const QString &type) { m_input->addFiles(paths, type); };
+    lent.channel = [this] { return m_pending.data(); };
+    lent.dialogs = [this] { return scope() ? scope()->dialogs() : nullptr; };
+    m_attachments = new ChannelAttachmentsState(std::move(lent), this);
     connect(m_chips, &ChipInputTextFieldState::chipAdded, this, &NewChatScreenState::chipAdded);
     connect(m_chips, &ChipInputTextFieldState::chipRemoved, this, &NewChatScreenState::chipRemoved);
     connect(m_search, &NewChatUserSearch::queryChanged, this, &NewChatScreenState::selectionChanged);

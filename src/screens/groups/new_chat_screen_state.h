@@ -23,12 +23,15 @@
 
 #include <functional>
 
+class ChannelAttachmentsState;
+
 class NewChatScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ChipInputTextFieldState *chips READ chips CONSTANT)
     Q_PROPERTY(NewChatUserSearch *search READ search CONSTANT)
     Q_PROPERTY(chatkit::MessageInputController *input READ input CONSTANT)
+    Q_PROPERTY(ChannelAttachmentsState *attachments READ attachments CONSTANT)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(bool showCreateGroup READ showCreateGroup NOTIFY selectionChanged)
     Q_PROPERTY(bool showUserList READ showUserList NOTIFY showUserListChanged)
@@ -45,6 +48,7 @@ public:
     ChipInputTextFieldState *chips() const { return m_chips; }
     NewChatUserSearch *search() const { return m_search; }
     chatkit::MessageInputController *input() const { return m_input; }
+    ChannelAttachmentsState *attachments() const { return m_attachments; }
     const QList<chatkit::User> &selectedUsers() const { return m_selected; }
     QStringList selectedIds() const;
     // Nobody chosen and no search text applied.
@@ -107,6 +111,7 @@ private:
     ChipInputTextFieldState *m_chips;
     NewChatUserSearch *m_search;
     chatkit::MessageInputController *m_input;
+    ChannelAttachmentsState *m_attachments;
     QList<chatkit::User> m_selected;
     bool m_showUserList = true;
     QPointer<chatkit::Channel> m_pending;
