@@ -26,7 +26,7 @@ Item {
         target.acceptText = current.acceptText
         target.cancelText = current.cancelText
         if (target === sheet)
-            sheet.iconName = current.kind === Dialogs.Error ? "error" : ""
+            sheet.iconName = current.kind === Dialogs.Error ? "error" : current.iconName
         target.open()
     }
     function finish(accepted) {
@@ -40,8 +40,9 @@ Item {
 
     Connections {
         target: host.dialogs
-        function onRequested(id, kind, title, text, acceptText, cancelText) {
-            host.queue.push({id: id, kind: kind, title: title, text: text, acceptText: acceptText, cancelText: cancelText})
+        function onRequested(id, kind, title, text, acceptText, cancelText, iconName) {
+            host.queue.push({id: id, kind: kind, title: title, text: text, acceptText: acceptText,
+                             cancelText: cancelText, iconName: iconName})
             host.next()
         }
         function onSnackBarRequested(text, seconds, spinner) { snack.show(text, seconds, spinner) }
@@ -78,6 +79,8 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Only its button closes it (or Esc): a stray tap outside must not lose the message.
+        closePolicy: Popup.CloseOnEscape
         Overlay.modal: ModalDimmer {}
         focus: true
         width: Math.min(380, host.width - 48)

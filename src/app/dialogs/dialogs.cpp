@@ -27,7 +27,8 @@ QCoro::Task<std::decay_t<Answer>> Dialogs::awaitAnswer(int id, void (Dialogs::*a
 QCoro::Task<bool> Dialogs::ask(Request request) {
     request.id = m_nextId++;
     std::function<void()> send = [this, &request] {
-        emit requested(request.id, request.kind, request.title, request.text, request.acceptText, request.cancelText);
+        emit requested(request.id, request.kind, request.title, request.text, request.acceptText, request.cancelText,
+                       request.iconName);
     };
     co_return co_await awaitAnswer(request.id, &Dialogs::answered, std::move(send));
 }
@@ -36,8 +37,9 @@ QCoro::Task<bool> Dialogs::ask(Request request) {
 // temporary that is passed by value to a coroutine twice, which releases its strings once
 // too often.
 
-QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acceptText, QString cancelText) {
-    Request request{0, Kind::Confirmation, title, question, acceptText, cancelText};
+QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acceptText, QString cancelText,
+                                   QString iconName) {
+    Request request{0, Kind::Confirmation, title, question, acceptText, cancelText, iconName};
     co_return co_await ask(std::move(request));
 }
 

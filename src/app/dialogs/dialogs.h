@@ -32,12 +32,15 @@ public:
         QString text;
         QString acceptText;
         QString cancelText;  // empty for sheets with one button
+        QString iconName;    // the icon over the title; empty for none
     };
 
     using QObject::QObject;
 
-    // The chat kit's confirmation sheet; true when the member confirmed.
-    virtual QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText);
+    // The chat kit's confirmation sheet, with `iconName` (from the program's icon set) over
+    // the title when given; true when the member confirmed.
+    virtual QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText,
+                                      QString iconName = {});
     // The chat kit's confirmation dialog, which a tap outside does not close; true only
     // when the member pressed the confirm button.
     virtual QCoro::Task<bool> confirmDialog(QString title, QString question, QString acceptText, QString cancelText);
@@ -76,7 +79,7 @@ public:
 signals:
     // For the view.
     void requested(int id, Dialogs::Kind kind, const QString &title, const QString &text,
-                   const QString &acceptText, const QString &cancelText);
+                   const QString &acceptText, const QString &cancelText, const QString &iconName);
     void progressVisibleChanged();
     void snackBarRequested(const QString &text, int seconds, bool spinner);
     void snackBarHidden();

@@ -30,3 +30,10 @@ QString ChatText::searchResultTitle(const QVariant &message, const QString &chan
 QString ChatText::listDate(const QDateTime &at) const {
     return listDateText(at);
 }
+
+QString ChatText::nameWithEmail(const QString &name, const QVariantMap &extraData) const {
+    const QVariant email = extraData.value(QStringLiteral("email"));
+    if (email.typeId() != QMetaType::QString || email.toString().isEmpty())
+        return name;
+    return name + QLatin1Char('<') + email.toString() + QLatin1Char('>');
+}

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariant>
+#include <QVariantMap>
 
 class ChatText : public QObject {
     Q_OBJECT
@@ -24,4 +25,6 @@ public:
     // "Ann in Book Club", or the author alone when the channel has no name.
     Q_INVOKABLE QString searchResultTitle(const QVariant &message, const QString &channelName) const;
     Q_INVOKABLE QString listDate(const QDateTime &at) const;
+    // "Ann<ann@example.org>" when the custom data holds an "email" text, else the name.
+    Q_INVOKABLE QString nameWithEmail(const QString &name, const QVariantMap &extraData) const;
 };

@@ -54,6 +54,9 @@ QVariantList ChannelPageState::messageActions(const QString &messageId) const {
     QVariantList out;
     if (!m->isDeleted()) {
         out << action(QStringLiteral("reply"), QStringLiteral("Reply"), QStringLiteral("reply"));
+        // A thread starts on a message of the channel; replies in a thread have no thread of their own.
+        if (m->parentId.isEmpty())
+            out << action(QStringLiteral("thread"), QStringLiteral("Thread Reply"), QStringLiteral("thread"));
         out << action(QStringLiteral("copy"), QStringLiteral("Copy Message"), QStringLiteral("copy"));
         if (own)
             out << action(QStringLiteral("edit"), QStringLiteral("Edit Message"), QStringLiteral("pen"));
@@ -101,6 +104,8 @@ QCoro::Task<> ChannelPageState::act(QString messageId, QString key) {
     try {
         if (key == QLatin1String("reply")) {
             reply(messageId);
+        } else if (key == QLatin1String("thread")) {
+            openThread(messageId);
         } else if (key == QLatin1String("copy")) {
             if (auto *clipboard = QGuiApplication::clipboard())
                 clipboard->setText(message.extraData.text("rawText").value_or(message.text()));

@@ -30,6 +30,17 @@ bool isDocumentPreview(const chatkit::Attachment &attachment) {
     return kind == FullScreenMediaState::Kind::Pdf || kind == FullScreenMediaState::Kind::Text;
 }
 
+// The `position`-th picture of a message's image group (link previews are shown apart).
+const chatkit::Attachment *shownImage(const chatkit::Message &message, int position) {
+    for (const chatkit::Attachment &attachment : message.attachments) {
+        const bool grouped = attachment.type == QLatin1String("image") && attachment.ogScrapeUrl.isEmpty() &&
+                             attachment.titleLink.isEmpty();
+        if (grouped && position-- == 0)
+            return &attachment;
+    }
+    return nullptr;
+}
+
 const QString kSendMessage = QStringLiteral("send-message");
 const QString kDeleteAnyMessage = QStringLiteral("delete-any-message");
 const QString kUpdateChannelMembers = QStringLiteral("update-channel-members");
@@ -46,11 +57,23 @@ ChannelPageState::ChannelPageState(QObject *parent)
     m_attachments = new ChannelAttachmentsState(std::move(lent), this);
     // Documents the program can show (PDF, text) open in its own preview; the rest are
     // downloaded and opened with the system.
-    m_attachments->setPreviewOpener([this](const QString &, const chatkit::Attachment &attachment) {
+    // Videos open in the viewer with the message's other media.
+    m_attachments->setPreviewOpener([this](const QString &messageId, const chatkit::Attachment &attachment) {
         Navigator *nav = navigator();
-        if (!nav || !channel() || !isDocumentPreview(attachment))
+        if (!nav || !channel())
             return false;
-        return openFilePreview(*nav, channel(), attachment) != nullptr;
+        if (attachment.type == QLatin1String("video")) {
+            const chatkit::Message *message = findMessage(messageId);
+            return message && openMessageMedia(*nav, channel(), *message, attachment) != nullptr;
+        }
+        return isDocumentPreview(attachment) && openFilePreview(*nav, channel(), attachment) != nullptr;
+    });
+    m_attachments->setMediaOpener([this](const QString &messageId, int imagePosition) {
+        const chatkit::Message *message = findMessage(messageId);
+        if (!message || !navigator())
+            return;
+        if (const chatkit::Attachment *image = shownImage(*message, imagePosition))
+            openMessageMedia(*navigator(), channel(), *message, *image);
     });
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(kSearchDebounceMs);

@@ -46,3 +46,11 @@ QList<GalleryItem> galleryItems(GalleryKind kind, const QList<chatkit::SearchRes
     }
     return items;
 }
+
+QList<GalleryItem> messageMediaItems(const chatkit::Message &message) {
+    QList<GalleryItem> items;
+    for (const chatkit::Attachment &attachment : message.attachments)
+        if (isMedia(attachment))
+            items.append({attachment, message});
+    return items;
+}

@@ -31,5 +31,9 @@ chatkit::Json galleryOrder();
 QList<GalleryItem> galleryItems(GalleryKind kind, const QList<chatkit::SearchResult> &results,
                                 const MessageFilterContext &context);
 
+// A message's pictures and videos in attachment order: what the viewer opened from the
+// message pages through.
+QList<GalleryItem> messageMediaItems(const chatkit::Message &message);
+
 // Whether two attachments are the same file (the list shows it once).
 bool sameAttachment(const chatkit::Attachment &a, const chatkit::Attachment &b);

@@ -1,6 +1,7 @@
 #include "gallery_navigation.h"
 
 #include "channel_page_args.h"
+#include "gallery_items.h"
 #include "media_viewer_state.h"
 #include "navigator.h"
 
@@ -32,6 +33,16 @@ PageRoute *openMediaViewer(Navigator &navigator, chatkit::Channel *channel, Medi
     viewer->setParent(route);
     QQmlEngine::setObjectOwnership(viewer, QQmlEngine::CppOwnership);
     return route;
+}
+
+PageRoute *openMessageMedia(Navigator &navigator, chatkit::Channel *channel, const chatkit::Message &message,
+                            const chatkit::Attachment &start) {
+    const QList<GalleryItem> items = messageMediaItems(message);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (sameAttachment(items.at(i).attachment, start))
+            return openMediaViewer(navigator, channel,
+                                   new MediaViewerState(items, int(i), &navigator, channel ? channel->client() : nullptr));
+    return nullptr;
 }
 
 PageRoute *openFilePreview(Navigator &navigator, chatkit::Channel *channel, const chatkit::Attachment &attachment) {

@@ -8,6 +8,7 @@
 //     ChannelGalleries.openFilePreview(route, channel, attachment)  // QML
 
 #include "chatkit/models/attachment.h"
+#include "chatkit/models/message.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -30,6 +31,10 @@ PageRoute *openChannelFiles(Navigator &navigator, chatkit::Channel *channel);
 // The viewer's page owns `viewer`.
 PageRoute *openMediaViewer(Navigator &navigator, chatkit::Channel *channel, MediaViewerState *viewer);
 PageRoute *openFilePreview(Navigator &navigator, chatkit::Channel *channel, const chatkit::Attachment &attachment);
+// The viewer over a message's pictures and videos, at `start`; none when `start` is not one
+// of them.
+PageRoute *openMessageMedia(Navigator &navigator, chatkit::Channel *channel, const chatkit::Message &message,
+                            const chatkit::Attachment &start);
 
 // The same for views: `from` is the route of the page that opens them.
 class ChannelGalleries : public QObject {

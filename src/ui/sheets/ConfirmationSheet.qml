@@ -98,6 +98,8 @@ Drawer {
                 Layout.fillWidth: true
                 text: sheet.acceptText
                 highlighted: true
+                // A question's confirm button warns: it deletes, bans or leaves.
+                Material.accent: sheet.cancelText.length > 0 ? "#EB5757" : sheet.Material.accent
                 focus: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text

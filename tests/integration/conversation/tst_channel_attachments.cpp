@@ -5,6 +5,7 @@
 
 #include "page_fixture.h"
 #include "gallery_navigation.h"
+#include "media_viewer_state.h"
 
 #include "channel_attachments_state.h"
 
@@ -397,6 +398,56 @@ private slots:
         QCOMPARE(v.navigator->depth(), depth + 1);
         QCOMPARE(v.navigator->current()->settings().name, kFilePreviewRoute);
         QCOMPARE(m_opener.opened.size(), 2);
+    }
+
+    // A picture of a message's image group, or one of its videos, opens the viewer over the
+    // message's media at that item; a link preview's picture is no part of it.
+    void messageMediaOpenTheViewer() {
+        MemberView v(&client("alice"));
+        chatkit::Channel *channel = group();
+        QVERIFY(v.open(channel->id()));
+        auto media = [](const QString &type, const QString &name) {
+            chatkit::Attachment a;
+            a.type = type;
+            (type == QLatin1String("image") ? a.imageUrl : a.assetUrl) = QStringLiteral("https://cdn.example.com/") + name;
+            a.title = name;
+            return a;
+        };
+        chatkit::Attachment preview = media(QStringLiteral("image"), QStringLiteral("og.png"));
+        preview.ogScrapeUrl = preview.titleLink = QStringLiteral("https://example.com/page");
+        chatkit::Message m = textMessage(QStringLiteral("holiday"));
+        m.attachments = {preview, media(QStringLiteral("image"), QStringLiteral("a.png")),
+                         media(QStringLiteral("video"), QStringLiteral("clip.mp4")),
+                         media(QStringLiteral("image"), QStringLiteral("b.png"))};
+        const QString sentId = testing::syncWait(as(QStringLiteral("bob"), channel)->sendMessage(m)).id;
+        QTRY_VERIFY_WITH_TIMEOUT(v.state()->findMessage(sentId), 10000);
+        const chatkit::Message message = *v.state()->findMessage(sentId);
+
+        auto viewerOnTop = [&]() -> MediaViewerState * {
+            PageRoute *top = v.navigator->current();
+            if (!top || top->name() != kMediaViewerRoute)
+                return nullptr;
+            return qobject_cast<MediaViewerState *>(top->properties().value(QStringLiteral("viewer")).value<QObject *>());
+        };
+        // The second picture of the group: b.png, after a.png and the video.
+        v.page->attachments()->openMedia(sentId, 1);
+        MediaViewerState *viewer = viewerOnTop();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->items()->count(), 3);
+        QCOMPARE(viewer->mediaUrl(), QStringLiteral("https://cdn.example.com/b.png"));
+        QCOMPARE(viewer->position(), QStringLiteral("3 / 3"));
+        v.navigator->pop();
+
+        tileOf(v.page.get(), message, 2)->open();
+        viewer = viewerOnTop();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->kind(), QStringLiteral("video"));
+        QCOMPARE(viewer->position(), QStringLiteral("2 / 3"));
+        v.navigator->pop();
+
+        const int depth = v.navigator->depth();
+        v.page->attachments()->openMedia(sentId, 2);  // there is no third picture
+        QCOMPARE(v.navigator->depth(), depth);
     }
 
     // How the download goes by what the CDN does: with a length, the progress shows

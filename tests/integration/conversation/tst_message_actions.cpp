@@ -53,8 +53,8 @@ private slots:
         MemberView v(&client(reader));
         QVERIFY(v.open(m_channel->id()));
         QTRY_VERIFY(v.page->messages()->rowOf(m_messages[author]) >= 0);
-        const QStringList kitEntries = author == reader ? QStringList{"reply", "copy", "edit", "pin", "delete"}
-                                                        : QStringList{"reply", "copy", "pin", "delete"};
+        const QStringList kitEntries = author == reader ? QStringList{"reply", "thread", "copy", "edit", "pin", "delete"}
+                                                        : QStringList{"reply", "thread", "copy", "pin", "delete"};
         QCOMPARE(v.actionKeys(m_messages[author]), kitEntries + moderation);
     }
 

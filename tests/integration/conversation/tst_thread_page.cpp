@@ -220,6 +220,23 @@ private slots:
     }
 
     // A reply also sent to the channel opens the thread it answers, not one of its own.
+    // "Thread Reply" in a message's menu starts its thread, before anyone replied.
+    void threadStartsFromTheMenu() {
+        chatkit::Channel *channel = group();
+        const QString lonely = send("carol", channel, "nobody answered yet");
+        MemberView v = view("bob");
+        ChannelPageState *page = v.open(channel->id());
+        QVERIFY(page);
+        QTRY_VERIFY(page->messages()->rowOf(lonely) >= 0);
+        QVERIFY(v.actionKeys(lonely).contains(QStringLiteral("thread")));
+        const int depth = v.navigator->depth();
+        QVERIFY(v.run(lonely, QStringLiteral("thread")));
+        QCOMPARE(v.navigator->depth(), depth + 1);
+        ThreadPageState *thread = v.attachThread();
+        QVERIFY(thread);
+        QCOMPARE(thread->parentId(), lonely);
+    }
+
     void replyShownInChannelOpensItsThread() {
         chatkit::Channel *channel = group();
         const QString parent = send("carol", channel, "the parent");
@@ -231,6 +248,7 @@ private slots:
         ChannelPageState *page = v.open(channel->id());
         QVERIFY(page);
         QTRY_VERIFY(page->messages()->rowOf(shown) >= 0);
+        QVERIFY(!v.actionKeys(shown).contains(QStringLiteral("thread")));  // a reply starts no thread
         page->openThread(shown);
         ThreadPageState *thread = v.attachThread();
         QVERIFY(thread);

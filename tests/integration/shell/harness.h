@@ -28,7 +28,8 @@ public:
     QStringList asked;
     int progressShows = 0;
 
-    QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText) override {
+    QCoro::Task<bool> confirm(QString title, QString question, QString acceptText, QString cancelText,
+                              QString /*iconName*/ = {}) override {
         asked << title + QStringLiteral(" | ") + question + QStringLiteral(" | ") + acceptText + QStringLiteral(" | ") + cancelText;
         co_return confirmAnswer;
     }

@@ -2,6 +2,7 @@
 
 #include "chat/session_permission.h"
 #include "util/channel_kinds.h"
+#include "util/channel_rights.h"
 #include "util/get_as.h"
 #include "util/message_tests.h"
 #include "util/roles.h"
@@ -30,11 +31,19 @@ Json user(const QString &id, const QString &role, const QString &name = {}) {
 }
 
 // Loads a channel with these members into the client and returns its handle.
-Channel *channelWith(ChatClient &client, const QString &id, const QList<Json> &members) {
+Channel *channelWith(ChatClient &client, const QString &id, const QList<Json> &members,
+                     const QStringList &capabilities = {}) {
     Json list = Json::array();
     for (const Json &m : members)
         list.push_back({{"user_id", m["id"]}, {"user", m}, {"channel_role", "channel_member"}});
-    const Json state = {{"channel", {{"id", id.toStdString()}, {"type", "messaging"}, {"member_count", members.size()}}},
+    Json caps = Json::array();
+    for (const QString &c : capabilities)
+        caps.push_back(c.toStdString());
+    const Json state = {{"channel",
+                         {{"id", id.toStdString()},
+                          {"type", "messaging"},
+                          {"member_count", members.size()},
+                          {"own_capabilities", caps}}},
                         {"messages", Json::array()},
                         {"members", list}};
     ClientContext &parts = clientContext(client);
@@ -152,6 +161,37 @@ private slots:
         QCOMPARE(supportName(*channel, client, kAssistant), std::optional<QString>(expected));
         Channel *plain = channelWith(client, QStringLiteral("general"), members);
         QVERIFY(!supportName(*plain, client, kAssistant));
+    }
+
+    void channelRights_data() {
+        QTest::addColumn<QString>("channelId");
+        QTest::addColumn<QString>("viewerRole");
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<bool>("manageMembers");
+        QTest::addColumn<bool>("updateChannel");
+        const QStringList both{"update-channel-members", "update-channel", "send-message"};
+        QTest::newRow("group, both capabilities") << "g" << "user" << both << true << true;
+        QTest::newRow("group, members only") << "g" << "user" << QStringList{"update-channel-members"} << true << false;
+        QTest::newRow("group, channel only") << "g" << "user" << QStringList{"update-channel"} << false << true;
+        QTest::newRow("group, none") << "g" << "admin" << QStringList{"send-message"} << false << false;
+        QTest::newRow("help channel, customer") << "customer_service-me" << "user" << both << false << false;
+        QTest::newRow("help channel, staff") << "customer_service-Ann" << "customer_service" << both << true << true;
+        QTest::newRow("help channel, staff without rights")
+            << "customer_service-Ann" << "admin" << QStringList{} << false << false;
+    }
+    void channelRights() {
+        QFETCH(QString, channelId);
+        QFETCH(QString, viewerRole);
+        QFETCH(QStringList, capabilities);
+        QFETCH(bool, manageMembers);
+        QFETCH(bool, updateChannel);
+        ChatClient client(QStringLiteral("k"));
+        connectAs(client, user(QStringLiteral("me"), viewerRole));
+        Channel *channel = channelWith(client, channelId, {user(QStringLiteral("me"), viewerRole)}, capabilities);
+        const ChannelRights rights = ::channelRights(*channel);
+        QCOMPARE(rights.mayManageMembers, manageMembers);
+        QCOMPARE(rights.mayUpdateChannel, updateChannel);
+        QCOMPARE(::channelRights(*client.channel(QStringLiteral("messaging"), QStringLiteral("unloaded"))), ChannelRights{});
     }
 
     void helpers_data() {
