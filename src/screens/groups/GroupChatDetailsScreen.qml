@@ -88,6 +88,8 @@ Page {
         sequences: [StandardKey.Cancel]
         onActivated: details.back()
     }
+    // Text fields take the shortcut's key for themselves; an Escape they leave closes the page.
+    Keys.onEscapePressed: details.back()
 
     Item {
         anchors.fill: parent

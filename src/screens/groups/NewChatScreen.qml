@@ -47,6 +47,8 @@ Page {
         sequences: [StandardKey.Cancel]
         onActivated: chat.back()
     }
+    // Text fields take the shortcut's key for themselves; an Escape they leave closes the page.
+    Keys.onEscapePressed: chat.back()
 
     Item {
         anchors.fill: parent

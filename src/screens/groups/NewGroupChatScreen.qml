@@ -55,6 +55,8 @@ Page {
         sequences: [StandardKey.Cancel]
         onActivated: group.back()
     }
+    // Text fields take the shortcut's key for themselves; an Escape they leave closes the page.
+    Keys.onEscapePressed: group.back()
 
     Item {
         anchors.fill: parent

@@ -28,7 +28,10 @@ public:
 
     // The client whose users are listed; the list is made on first use.
     void setClient(chatkit::ChatClient *client) { m_client = client; }
-    void setTexts(const AppLocalizations *texts) { m_texts = texts; }
+    void setTexts(const AppLocalizations *texts) {
+        m_texts = texts;
+        emit queryChanged();  // the band's text
+    }
 
     // The list, made (and its first page asked for) on first use; null without a client.
     chatkit::UserListController *users();
