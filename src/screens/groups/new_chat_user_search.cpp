@@ -1,0 +1,74 @@
+#include "new_chat_user_search.h"
+
+#include "app_localizations.h"
+
+#include "chatkit/core/detached.h"
+
+using chatkit::Json;
+
+NewChatUserSearch::NewChatUserSearch(QObject *parent) : QObject(parent) {
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounceMs);
+    // The timer dies with its screen, so a closed screen applies nothing.
+    connect(&m_debounce, &QTimer::timeout, this, [this] { chatkit::runDetached(applyNow(), QStringLiteral("user search")); });
+}
+
+Json NewChatUserSearch::filterFor(const QString &viewerId, const QString &query) {
+    Json all = Json::array();
+    if (!query.isEmpty()) {
+        const std::string q = query.toStdString();
+        all.push_back({{"$or", Json::array({Json{{"username", {{"$autocomplete", q}}}}, Json{{"name", {{"$autocomplete", q}}}}})}});
+    }
+    all.push_back({{"id", {{"$ne", viewerId.toStdString()}}}});
+    return Json{{"$and", all}};
+}
+
+Json NewChatUserSearch::nameOrder() {
+    return Json::array({Json{{"field", "name"}, {"direction", 1}}});
+}
+
+chatkit::UserListController *NewChatUserSearch::users() {
+    if (!m_users && makeList())
+        m_users->refresh();
+    return m_users;
+}
+
+bool NewChatUserSearch::makeList() {
+    if (m_users || !m_client)
+        return false;
+    m_users = new chatkit::UserListController(m_client, filterFor(m_client->currentUserId(), m_query), nameOrder(), this);
+    m_users->setPageSizes(30, 25);
+    m_users->setPresence(true);
+    emit usersChanged();
+    return true;
+}
+
+void NewChatUserSearch::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+    m_debounce.start();
+}
+
+QString NewChatUserSearch::bandText() const {
+    if (!m_texts)
+        return {};
+    if (searching())
+        return m_texts->matchesFor() + QStringLiteral(" \"") + m_query + QLatin1Char('"');
+    return m_texts->onThePlatorm();
+}
+
+QCoro::Task<> NewChatUserSearch::applyNow() {
+    m_debounce.stop();
+    if (m_query != m_text) {
+        m_query = m_text;
+        emit queryChanged();
+    }
+    makeList();
+    chatkit::UserListController *list = m_users;
+    if (!list || !m_client)
+        co_return;
+    list->setFilter(filterFor(m_client->currentUserId(), m_query));
+    co_await list->doInitialLoad();
+}
