@@ -44,22 +44,22 @@ QCoro::Task<bool> Dialogs::confirm(QString title, QString question, QString acce
 }
 
 QCoro::Task<bool> Dialogs::confirmDialog(QString title, QString question, QString acceptText, QString cancelText) {
-    Request request{0, Kind::ConfirmationDialog, title, question, acceptText, cancelText};
+    Request request{0, Kind::ConfirmationDialog, title, question, acceptText, cancelText, {}};
     co_return co_await ask(std::move(request));
 }
 
 QCoro::Task<> Dialogs::inform(QString title, QString details, QString buttonText) {
-    Request request{0, Kind::Information, title, details, buttonText, {}};
+    Request request{0, Kind::Information, title, details, buttonText, {}, {}};
     co_await ask(std::move(request));
 }
 
 QCoro::Task<> Dialogs::alert(QString title, QString message, QString buttonText) {
-    Request request{0, Kind::Alert, title, message, buttonText, {}};
+    Request request{0, Kind::Alert, title, message, buttonText, {}, {}};
     co_await ask(std::move(request));
 }
 
 QCoro::Task<> Dialogs::errorSheet(QString description) {
-    Request request{0, Kind::Error, kErrorSheetTitle, description, kErrorSheetButton, {}};
+    Request request{0, Kind::Error, kErrorSheetTitle, description, kErrorSheetButton, {}, {}};
     co_await ask(std::move(request));
 }
 
