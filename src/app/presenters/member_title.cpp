@@ -1,22 +1,27 @@
 #include "member_title.h"
 
-QString memberTitle(const QStringList &names, double widthChars) {
-    if (names.isEmpty())
-        return {};
-    QStringList taken;
+MemberWalk walkMemberNames(const QStringList &names, double widthChars) {
+    MemberWalk walk;
     qsizetype used = 0;
     for (const QString &name : names) {
         if (static_cast<double>(used + name.size()) < widthChars) {
-            taken << name;
+            walk.taken << name;
             used += name.size();
         }
     }
-    const qsizetype left = names.size() - taken.size();
-    QString title = taken.join(QStringLiteral(", "));
-    if (left > 0) {
+    walk.left = names.size() - walk.taken.size();
+    return walk;
+}
+
+QString memberTitle(const QStringList &names, double widthChars) {
+    if (names.isEmpty())
+        return {};
+    const MemberWalk walk = walkMemberNames(names, widthChars);
+    QString title = walk.taken.join(QStringLiteral(", "));
+    if (walk.left > 0) {
         if (!title.isEmpty())
             title += QLatin1Char(' ');
-        title += QStringLiteral("+ ") + QString::number(left);
+        title += QStringLiteral("+ ") + QString::number(walk.left);
     }
     return title;
 }

@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+struct MemberWalk {
+    QStringList taken;   // the names that fit, in order
+    qsizetype left = 0;  // how many did not
+};
+MemberWalk walkMemberNames(const QStringList &names, double widthChars);
+
 // The names taken, joined with ", ", then " + k" when k names were left out (only "+ k"
 // when none fit). Empty for no names: the caller shows its own "No title".
 QString memberTitle(const QStringList &names, double widthChars);

@@ -39,10 +39,16 @@ constexpr Step kSteps[] = {
 
 QString relativeTimePhrase(const QDateTime &then, const QDateTime &now) {
     const qint64 elapsed = then.secsTo(now);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::getEnglish(), status);
-    if (U_FAILURE(status))
+    // Made once: building a formatter loads ICU's locale data, and every shown row asks.
+    static const std::unique_ptr<icu::RelativeDateTimeFormatter> shared = [] {
+        UErrorCode made = U_ZERO_ERROR;
+        auto f = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale::getEnglish(), made);
+        return U_FAILURE(made) ? nullptr : std::move(f);
+    }();
+    if (!shared)
         return {};
+    const icu::RelativeDateTimeFormatter &formatter = *shared;
+    UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out;
     if (elapsed < 1) {
         formatter.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);

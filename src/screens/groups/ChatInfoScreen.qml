@@ -131,15 +131,15 @@ Page {
 
             SeparatorBand { Layout.fillWidth: true }
 
-            SettingSwitchTile {
+            SwitchTile {
                 id: muteTile
                 Layout.fillWidth: true
                 iconName: "Icon_mute"
                 text: AppLocalizations.muteUser
                 known: state.mute ? state.mute.known : false
-                on: state.mute ? state.mute.muted : false
+                checked: state.mute ? state.mute.muted : false
                 busy: state.mute ? state.mute.busy : false
-                onSwitched: (on) => state.mute.setMuted(on)
+                onToggled: (checked) => state.mute.setMuted(checked)
             }
             OptionTile {
                 Layout.fillWidth: true

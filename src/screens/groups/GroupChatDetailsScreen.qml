@@ -98,18 +98,9 @@ Page {
             anchors.fill: parent
             spacing: 0
 
-            Rectangle {
+            HeaderBand {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 30
-                color: AppTheme.barBackground
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 16
-                    text: details.bandText
-                    color: AppTheme.secondaryTextColor
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
+                text: details.bandText
             }
 
             ListView {

@@ -114,13 +114,13 @@ Page {
                     channel: state.channel
                 }
             }
-            SettingSwitchTile {
+            SwitchTile {
                 Layout.fillWidth: true
                 visible: state.viewerIsStaff
                 text: "Visible in Channels"
-                on: state.isPublic
+                checked: state.isPublic
                 busy: state.visibilityBusy
-                onSwitched: (on) => state.setVisible(on)
+                onToggled: (checked) => state.setVisible(checked)
             }
 
             JoinLinkConfig {

@@ -21,15 +21,15 @@ ColumnLayout {
         onFocusReleased: field.focus = false
     }
 
-    SettingSwitchTile {
+    SwitchTile {
         Layout.fillWidth: true
         iconName: "star"
         iconColor: AppTheme.secondaryTextColor
         text: "Pro Channel"
         bold: false
-        on: link.proChannel
+        checked: link.proChannel
         busy: link.saving
-        onSwitched: (on) => link.setProChannel(on)
+        onToggled: (checked) => link.setProChannel(checked)
     }
     RowLayout {
         Layout.fillWidth: true

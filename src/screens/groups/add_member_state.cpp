@@ -1,6 +1,7 @@
 #include "add_member_state.h"
 
 #include "group_info_screen_state.h"
+#include "user_search_filter.h"
 
 #include "dialogs/dialogs.h"
 
@@ -21,13 +22,7 @@ Json AddMemberState::filter(const QString &query, const QStringList &excluded) {
     Json ids = Json::array();
     for (const QString &id : excluded)
         ids.push_back(id.toStdString());
-    Json all = Json::array();
-    if (!query.isEmpty()) {
-        const std::string q = query.toStdString();
-        all.push_back({{"$or", Json::array({{{"username", {{"$autocomplete", q}}}}, {{"name", {{"$autocomplete", q}}}}})}});
-    }
-    all.push_back({{"id", {{"$nin", ids}}}});
-    return {{"$and", all}};
+    return userSearchFilter(query, Json{{"id", {{"$nin", ids}}}});
 }
 
 QStringList AddMemberState::excludedIds() const {
@@ -49,7 +44,7 @@ void AddMemberState::rebuild() {
         return;
     const Json f = filter(m_query, excludedIds());
     if (!m_users) {
-        m_users = new UserListController(channel->client(), f, Json::array({{{"field", "name"}, {"direction", 1}}}), this);
+        m_users = new UserListController(channel->client(), f, userNameOrder(), this);
         emit usersChanged();
     } else {
         m_users->setFilter(f);

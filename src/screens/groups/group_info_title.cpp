@@ -1,25 +1,17 @@
 #include "group_info_title.h"
 
 #include "chat/korvi_chat_client.h"
+#include "presenters/member_title.h"
 #include "util/channel_kinds.h"
 
 #include "chatkit/client/channel.h"
 #include "chatkit/client/chat_client.h"
 
 QString memberWalkTitle(const QStringList &names, double availableWidth) {
-    const double limit = availableWidth / 16.0;
-    QStringList taken;
-    qsizetype length = 0;
-    for (const QString &name : names) {
-        if (double(length + name.size()) < limit) {
-            taken << name;
-            length += name.size();
-        }
-    }
-    const qsizetype left = names.size() - taken.size();
-    QString title = taken.join(QStringLiteral(", ")) + QLatin1Char(' ');
-    if (left > 0)
-        title += QStringLiteral("+ ") + QString::number(left);
+    const MemberWalk walk = walkMemberNames(names, availableWidth / 16.0);
+    QString title = walk.taken.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    if (walk.left > 0)
+        title += QStringLiteral("+ ") + QString::number(walk.left);
     return title;
 }
 

@@ -1,6 +1,7 @@
 #include "new_chat_user_search.h"
 
 #include "app_localizations.h"
+#include "user_search_filter.h"
 
 #include "chatkit/core/detached.h"
 
@@ -14,18 +15,10 @@ NewChatUserSearch::NewChatUserSearch(QObject *parent) : QObject(parent) {
 }
 
 Json NewChatUserSearch::filterFor(const QString &viewerId, const QString &query) {
-    Json all = Json::array();
-    if (!query.isEmpty()) {
-        const std::string q = query.toStdString();
-        all.push_back({{"$or", Json::array({Json{{"username", {{"$autocomplete", q}}}}, Json{{"name", {{"$autocomplete", q}}}}})}});
-    }
-    all.push_back({{"id", {{"$ne", viewerId.toStdString()}}}});
-    return Json{{"$and", all}};
+    return userSearchFilter(query, Json{{"id", {{"$ne", viewerId.toStdString()}}}});
 }
 
-Json NewChatUserSearch::nameOrder() {
-    return Json::array({Json{{"field", "name"}, {"direction", 1}}});
-}
+Json NewChatUserSearch::nameOrder() { return userNameOrder(); }
 
 chatkit::UserListController *NewChatUserSearch::users() {
     if (!m_users && makeList())

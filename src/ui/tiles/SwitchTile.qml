@@ -13,6 +13,8 @@ Item {
     property alias iconName: row.iconName
     property alias text: row.text
     property alias textColor: row.textColor
+    property alias iconColor: row.iconColor
+    property alias bold: row.bold
     property bool checked: false
     property bool known: true
     property bool busy: false
@@ -38,24 +40,20 @@ Item {
         Keys.onSpacePressed: tile.flip()
 
         BusyIndicator {
-            visible: !tile.known
+            visible: !tile.known || tile.busy
             running: visible
             implicitWidth: 28
             implicitHeight: 28
         }
         Switch {
             visible: tile.known
+            // The shown value stays the owner's: a click only asks for the change.
+            checkable: false
             checked: tile.checked
             enabled: !tile.busy
             focusPolicy: Qt.NoFocus
             Accessible.name: tile.text
-            // The shown value stays the owner's: a click asks for the change and puts the
-            // switch back until the owner's value follows.
-            onToggled: {
-                const wanted = checked
-                checked = Qt.binding(() => tile.checked)
-                tile.toggled(wanted)
-            }
+            onClicked: tile.flip()
         }
     }
 }
