@@ -65,7 +65,7 @@ public:
 
     struct Options {
         QString diskDirectory;  // empty: nothing kept on disk
-        qint64 memoryBytes = qint64(128) << 20;
+        qint64 memoryBytes = qint64(96) << 20;
         qint64 diskBytes = qint64(512) << 20;
         qint64 largestDownload = qint64(64) << 20;  // a larger file is refused
         SizedUrl sizedUrl;
