@@ -71,9 +71,10 @@ HttpResponse ServicesModule::adConfig(const HttpRequest &) {
     const auto stored = m_ctx.db.setting(QStringLiteral("ad_config"));
     if (!stored)
         return HttpResponse::json(200, Json::object());
+    const int status = m_ctx.db.setting(QStringLiteral("ad_config_status")).value_or(QStringLiteral("200")).toInt();
     QString text = *stored;
     text.replace(QStringLiteral("\"/ads/"), QStringLiteral("\"%1/ads/").arg(m_ctx.server.baseUrl()));
-    return HttpResponse::bytes(200, text.toUtf8(), "application/json");
+    return HttpResponse::bytes(status, text.toUtf8(), "application/json");
 }
 
 HttpResponse ServicesModule::adImage(const HttpRequest &request) {
@@ -121,10 +122,23 @@ HttpResponse ServicesModule::testErrors(const HttpRequest &) {
 }
 
 HttpResponse ServicesModule::testSetAdConfig(const HttpRequest &request) {
-    const auto config = Json::parse(request.body.toStdString(), nullptr, false);
-    if (config.is_discarded())
-        return HttpResponse::json(400, {{"error", "not JSON"}});
-    m_ctx.db.setSetting(QStringLiteral("ad_config"), QString::fromStdString(config.dump()));
+    // ?status=N answers the file with that status; ?raw=1 keeps a body that is not JSON.
+    bool statusGiven = false;
+    const int status = request.queryValue(QStringLiteral("status")).toInt(&statusGiven);
+    if (statusGiven && (status < 100 || status > 599))
+        return HttpResponse::json(400, {{"error", "status must be 100..599"}});
+    const bool raw = request.queryValue(QStringLiteral("raw")) == QLatin1String("1");
+    QString text;
+    if (raw) {
+        text = QString::fromUtf8(request.body);
+    } else {
+        const auto config = Json::parse(request.body.toStdString(), nullptr, false);
+        if (config.is_discarded())
+            return HttpResponse::json(400, {{"error", "not JSON"}});
+        text = QString::fromStdString(config.dump());
+    }
+    m_ctx.db.setSetting(QStringLiteral("ad_config"), text);
+    m_ctx.db.setSetting(QStringLiteral("ad_config_status"), QString::number(statusGiven ? status : 200));
     return HttpResponse::json(200, {{"ok", true}});
 }
 

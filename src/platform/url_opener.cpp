@@ -21,4 +21,10 @@ bool SystemUrlOpener::open(const QUrl &url) {
     return QDesktopServices::openUrl(url);
 }
 
+bool isWebAddress(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
 }  // namespace platform

@@ -23,6 +23,10 @@ public:
     static void setCurrent(UrlOpener *opener);
 };
 
+// An http or https address with a host: the only kind taken from outside (links in
+// configurations, channels and posts) and handed to the browser.
+bool isWebAddress(const QUrl &url);
+
 // Opens through the desktop services.
 class SystemUrlOpener : public UrlOpener {
 public:

@@ -155,8 +155,13 @@ QStringList lowContrastTexts(QQuickWindow *window, double minimum) {
     const QImage image = window->grabWindow();
     const qreal ratio = image.devicePixelRatio();
     QStringList low;
-    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+    // Only what a clipping ancestor lets through is drawn, and so checked.
+    std::function<void(QQuickItem *, QRectF)> visit = [&](QQuickItem *item, QRectF clipped) {
         if (!item->isVisible() || item->opacity() <= 0.0)
+            return;
+        if (item->clip())
+            clipped &= item->mapRectToScene(item->boundingRect());
+        if (clipped.isEmpty())
             return;
         // Rows drawn faded on purpose (a muted conversation) are meant to recede.
         if (item->property("deemphasized").toBool())
@@ -164,10 +169,10 @@ QStringList lowContrastTexts(QQuickWindow *window, double minimum) {
         const bool isText = item->inherits("QQuickText") || item->inherits("QQuickTextInput");
         const QString text = isText ? item->property("text").toString() : QString();
         if (isText && !text.trimmed().isEmpty() && item->isEnabled() && item->width() > 0 && item->height() > 0) {
-            const QRectF scene = item->mapRectToScene(item->boundingRect());
+            const QRectF scene = item->mapRectToScene(item->boundingRect()) & clipped;
             const QRect pixels(QPoint(std::floor(scene.left() * ratio), std::floor(scene.top() * ratio)),
                                QPoint(std::ceil(scene.right() * ratio) - 1, std::ceil(scene.bottom() * ratio) - 1));
-            if (pixels.intersects(image.rect())) {
+            if (!scene.isEmpty() && pixels.intersects(image.rect())) {
                 QColor colour = item->property("color").value<QColor>();
                 const QColor behind = surroundings(image, pixels, colour);
                 const double alpha = colour.alphaF() * effectiveOpacity(item);
@@ -181,9 +186,9 @@ QStringList lowContrastTexts(QQuickWindow *window, double minimum) {
             }
         }
         for (QQuickItem *child : item->childItems())
-            visit(child);
+            visit(child, clipped);
     };
-    visit(window->contentItem());
+    visit(window->contentItem(), QRectF(QPointF(0, 0), QSizeF(window->size())));
     return low;
 }
 

@@ -20,6 +20,7 @@ inline AppConfig devServerConfig(const DevServerFixture &server) {
     config.chatUrl = server.baseUrl();
     config.feedUrl = server.baseUrl() + QStringLiteral("/api/");
     config.streamApiKey = server.apiKey();
+    config.adConfigUrl = server.baseUrl() + QStringLiteral("/ads/config.json");
     return config;
 }
 

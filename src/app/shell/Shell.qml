@@ -48,16 +48,37 @@ ApplicationWindow {
         cellHeight: 150
     }
 
-    LoadingView {
-        anchors.fill: parent
-        visible: window.shell.loadingVisible
-        tasks: window.shell.tasks
-    }
-
     DialogHost {
         anchors.fill: parent
         z: 999
         dialogs: window.shell.dialogs
+    }
+
+    // Above the watermark: the splash, and over it the start-up task lines. The loading
+    // view's own background only shows once the splash has gone.
+    SplashView {
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 1000001
+        splash: window.shell.splash
+    }
+
+    LoadingView {
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 1000002
+        visible: window.shell.loadingVisible
+        tasks: window.shell.tasks
+        color: window.shell.splash.done ? AppTheme.appBackground : "transparent"
+    }
+
+    // The splash leaves after the first frame drawn once the connection task has finished.
+    Connections {
+        target: window
+        enabled: window.shell.connectionDone && !window.shell.splash.exitRunning && !window.shell.splash.done
+        function onFrameSwapped() {
+            window.shell.splash.forwardAnimations()
+        }
     }
 
     StoreNotice {

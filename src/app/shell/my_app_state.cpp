@@ -25,6 +25,7 @@ MyAppState::MyAppState(Services services, QObject *parent)
       m_services(std::move(services)),
       m_tasks(new TaskTracker(this)),
       m_dialogs(new Dialogs(this)),
+      m_splash(new SplashState(this)),
       m_scope(nullptr),
       m_feedSetup({m_services.config, m_services.texts, m_services.reporter, m_services.secureStore,
                    [this] { return m_appBuilt ? m_navigator.get() : nullptr; }, m_services.makeFeedClient}) {
@@ -36,6 +37,7 @@ MyAppState::MyAppState(Services services, QObject *parent)
     scopeServices.secureStore = m_services.secureStore;
     scopeServices.chatPersistence = m_services.chatPersistence;
     m_scope = new Scope(scopeServices, nullptr, this);
+    m_splash->setReporter(m_services.reporter);
     m_navigator = std::make_unique<Navigator>(&AppRoutes::generateRoute, m_scope);
     m_scope->setTopNavigator(m_navigator.get());
     connect(m_navigator.get(), &Navigator::stackChanged, this, &MyAppState::followActiveClient);
@@ -75,6 +77,7 @@ void MyAppState::start() {
         if (!self)
             co_return;
         self->m_preferences = preferences;
+        self->m_splash->readStoredConfig(preferences);
         self->m_scope->setPreferences(preferences);
         self->buildAppIfReady();
     }(this));

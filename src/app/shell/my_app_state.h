@@ -5,6 +5,7 @@
 // "/login_page" otherwise.
 
 #include "feed_setup.h"
+#include "splash_state.h"
 #include "preferences.h"
 #include "task_tracker.h"
 
@@ -44,6 +45,8 @@ class MyAppState : public QObject {
     Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY stateChanged)
     Q_PROPERTY(QString currentUserId READ currentUserId NOTIFY currentUserChanged)
     Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
+    Q_PROPERTY(SplashState *splash READ splash CONSTANT)
+    Q_PROPERTY(bool connectionDone READ connectionDone NOTIFY stateChanged)
 public:
     struct Services {
         // The run's settings and texts (required), and where handled failures are reported.
@@ -72,6 +75,9 @@ public:
     Navigator *navigator() const { return m_navigator.get(); }
     Dialogs *dialogs() const { return m_dialogs; }
     Scope *scope() const { return m_scope; }
+    SplashState *splash() const { return m_splash; }
+    // The start-up connection task has finished: the splash may leave.
+    bool connectionDone() const { return m_connectionDone; }
     platform::Preferences *preferences() const { return m_preferences; }
     // The chat client of this run (the connection task's result), or none yet.
     KorviChatClient *initClient() const { return m_initClient; }
@@ -106,6 +112,7 @@ private:
     Services m_services;
     TaskTracker *m_tasks;
     Dialogs *m_dialogs;
+    SplashState *m_splash;
     Scope *m_scope;
     std::unique_ptr<Navigator> m_navigator;
     FeedSetup m_feedSetup;

@@ -28,8 +28,10 @@ Page {
         connectingText: AppLocalizations.reconnecting
         disconnectedText: AppLocalizations.disconnected
         avatarName: AppLocalizations.userCenter
-        // Starting a chat needs the new-chat screen, which is not built yet.
-        actionVisible: false
+        // Staff start chats from here; everybody else has no actions.
+        actionVisible: state.user.staff
+        actionName: AppLocalizations.newChat
+        onActionTriggered: page.route.navigator.pushNamed("/new_chat")
         onAvatarTapped: page.forceActiveFocus()
     }
 
@@ -59,7 +61,12 @@ Page {
     // for every channel and load every page before it is first shown.
     Item {
         id: tabs
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: banner.top
+        // The lists stop at the banner rather than run on under it.
+        clip: true
 
         ChatsTab {
             anchors.fill: parent
@@ -85,6 +92,18 @@ Page {
             route: page.route
             scope: state.scope
         }
+    }
+
+    AdBanner {
+        id: banner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        shown: state.bannerVisible
+        imageUrl: state.bannerImageUrl
+        maxHeight: state.bannerHeight
+        onOpenRequested: state.openBannerLink()
+        onCloseRequested: state.closeBanner()
     }
 
     footer: TabBar {

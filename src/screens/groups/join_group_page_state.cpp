@@ -73,9 +73,7 @@ void JoinGroupPageState::back() {
 
 bool JoinGroupPageState::applyToJoin() {
     const QUrl url(joinLink(), QUrl::StrictMode);
-    const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
-                     !url.host().isEmpty();
-    if (web && platform::UrlOpener::current().open(url))
+    if (platform::isWebAddress(url) && platform::UrlOpener::current().open(url))
         return true;
     if (Dialogs *dialogs = scope() ? scope()->dialogs() : nullptr)
         dialogs->showSnackBar(platform::UrlOpener::kLaunchError, 4);

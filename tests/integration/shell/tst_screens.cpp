@@ -3,6 +3,7 @@
 
 #include "harness.h"
 
+#include "advertisement_config.h"
 #include "channel_list_page_state.h"
 #include "home_page_args.h"
 #include "home_page_state.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +86,48 @@ private slots:
         ChannelListPageState staff;
         staff.setScope(signedIn(QStringLiteral("support")));
         QTRY_VERIFY(staff.user()->staff());
+    }
+
+    // The main page fetches the configuration once and keeps it for the next start; an
+    // answer that is not a readable 2xx JSON object keeps the stored copy and shows no banner.
+    void mainPageFetchesTheAdvertisementConfiguration_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("demo configuration") << QString() << QByteArray() << true;
+        QTest::newRow("5xx with a JSON object") << "?status=503" << QByteArray(R"({"banner":{"imgUrl":"/ads/b.png"}})")
+                                               << false;
+        QTest::newRow("not JSON") << "?raw=1" << QByteArray("<html>") << false;
+        QTest::newRow("duration as text") << QString() << QByteArray(R"({"splash":{"duration":"3"}})") << false;
+    }
+
+    void mainPageFetchesTheAdvertisementConfiguration() {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, loaded);
+        if (!body.isEmpty())
+            QCOMPARE(m_f.h->server.send("PUT", QStringLiteral("/_test/ads/config") + query, body).status, 200);
+        const QString earlier = QString::fromUtf8(R"({"splash":null,"banner":null})");
+        m_f.h->preferences->setText(QStringLiteral("ad_config"), earlier);
+
+        ChannelListPageState page;
+        QSignalSpy ended(&page, &ChannelListPageState::adConfigLoaded);
+        page.setScope(signedIn(QStringLiteral("alice")));
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(page.adConfig().has_value(), loaded);
+        QCOMPARE(page.bannerVisible(), loaded);
+        const QString stored = m_f.h->preferences->text(QStringLiteral("ad_config")).value_or(QString());
+        if (!loaded) {
+            QCOMPARE(stored, earlier);
+            return;
+        }
+        // The stored text is the written form of what was loaded, with the devserver's
+        // absolute addresses.
+        QCOMPARE(AdvertisementConfig::fromJson(stored.toUtf8()), page.adConfig());
+        QVERIFY(page.bannerImageUrl().startsWith(m_f.h->server.baseUrl()));
+        QCOMPARE(page.bannerHeight(), 90.0);
+        page.closeBanner();
+        QVERIFY(!page.bannerVisible());
     }
 
     void themeButtonCycles() {
