@@ -5,10 +5,12 @@ import Qt5Compat.GraphicalEffects
 import Korvi.Ui
 
 // The images of one post, one page at a time: swiped or dragged sideways with bouncing
-// ends, turned by the Left/Right keys, each page zoomable (pinch, or the wheel: with Ctrl
-// inside a list, alone when shown full screen) and movable while zoomed. A page starts at
-// the size that just fits; it zooms out no further than `minimumZoom` of that (1: fit,
-// 0.8: 80 % of fit). Pictures are decoded at the size they are drawn.
+// ends, turned by the arrow keys (Home and End go to the first and last), each page
+// zoomable (pinch, or the wheel: with Ctrl inside a list, alone when shown full screen)
+// and movable while zoomed. A page starts at the size that just fits; it zooms out no
+// further than `minimumZoom` of that (1: fit, 0.8: 80 % of fit). Pictures are decoded at
+// the size they are drawn. Enter (or a tap) activates the page shown; Escape asks to
+// close a gallery shown full screen.
 //
 // `images` lists image addresses; an empty one is a page still waiting for its address.
 // A page shows a spinner until its picture has arrived.
@@ -22,7 +24,7 @@ FocusScope {
     property bool fullScreen: false
     property real radius: 12
     readonly property int count: images ? images.length : 0
-    // A page was tapped (to open it full screen, say).
+    // A page was tapped, or Enter pressed on it (to open it full screen, say).
     signal activated(int index)
     // Escape while shown full screen.
     signal closeRequested()
@@ -51,6 +53,12 @@ FocusScope {
             turnTo(currentIndex + 1)
         else if (event.key === Qt.Key_Left)
             turnTo(currentIndex - 1)
+        else if (event.key === Qt.Key_Home)
+            turnTo(0)
+        else if (event.key === Qt.Key_End)
+            turnTo(count - 1)
+        else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && count > 0)
+            activated(currentIndex)
         else if (event.key === Qt.Key_Escape && fullScreen)
             closeRequested()
         else

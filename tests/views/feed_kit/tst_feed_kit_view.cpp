@@ -46,6 +46,13 @@ class FeedKitViewTest : public QObject {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(gallery());
         return iface ? iface->text(QAccessible::Description) : QString();
     }
+    // The gallery's horizontal list of pages.
+    QQuickItem *pageList() const {
+        for (QQuickItem *item : gallery()->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickListView"))
+                return item;
+        return nullptr;
+    }
     int index() const { return gallery()->property("currentIndex").toInt(); }
     // The counter's text: the shown Label whose text has " / ".
     QString counter() const {
@@ -118,6 +125,14 @@ private slots:
         QCOMPARE(shownPage(), QStringLiteral("Image 3 of 3"));
         QTest::keyClick(m_view.get(), Qt::Key_Left);
         QTRY_COMPARE(counter(), QStringLiteral("2 / 3"));
+        QSignalSpy opened(gallery(), SIGNAL(activated(int)));
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toInt(), 1);
+        QTest::keyClick(m_view.get(), Qt::Key_Home);
+        QCOMPARE(index(), 0);
+        QTest::keyClick(m_view.get(), Qt::Key_End);
+        QCOMPARE(index(), 2);
 
         // Escape closes only a gallery shown full screen.
         QSignalSpy closing(gallery(), SIGNAL(closeRequested()));
@@ -198,6 +213,8 @@ private slots:
         for (int i = 0; i < 12; ++i)
             wheel(gallery(), -120, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(zoomOf(1, 3), zooms ? minimum : 1.0);
+        QCOMPARE(index(), 0);  // a plain wheel never turns the pages
+        QCOMPARE(pageList()->property("contentX").toReal(), 0.0);
         for (int i = 0; i < 12; ++i)
             wheel(gallery(), 120, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(zoomOf(1, 3), zooms ? 4.0 : 1.0);
