@@ -82,6 +82,24 @@ QList<QQuickItem *> picturesOnScreen(QQuickItem *list) {
     return out;
 }
 
+// The number of posts in the member's timeline, read page by page from the service.
+int timelineLength(DevServerFixture &server, const QString &username) {
+    const auto record = server.login(username);
+    const QString token = QString::fromStdString(record.value("fT", std::string()));
+    const QString path = QStringLiteral("/api/v1.0/enrich/feed/timeline/%1/?api_key=%2&limit=100")
+                             .arg(record.value("userId", qint64(0)))
+                             .arg(server.apiKey());
+    int total = 0;
+    for (QString idLt;;) {
+        const auto page = server.get(path + (idLt.isEmpty() ? QString() : QStringLiteral("&id_lt=") + idLt),
+                                     {{"Authorization", token.toUtf8()}, {"stream-auth-type", "jwt"}}).json();
+        if (!page.is_object() || !page.contains("results") || page["results"].empty())
+            return total;
+        total += int(page["results"].size());
+        idLt = QString::fromStdString(page["results"].back().value("id", std::string()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,11 +181,14 @@ int main(int argc, char **argv) {
 
     auto *model = list->property("model").value<QAbstractItemModel *>();
     QObject *state = timelineState(window);
+    // The first load has followed every staff member by now: the timeline is complete.
+    const int length = timelineLength(server, QStringLiteral("alice"));
+    std::printf("posts in the member's timeline: %d\n", length);
     // The list asks for the next page itself at its end; more may come while the model
-    // holds fewer rows than the seed has posts (or while the state says so).
+    // holds fewer rows than the timeline (or while the state says so).
     auto hasMore = [&] {
         const QVariant said = state ? state->property("hasMore") : QVariant();
-        return said.isValid() ? said.toBool() : model->rowCount() < posts;
+        return said.isValid() ? said.toBool() : model->rowCount() < length;
     };
     QObject checker;
     QObject::connect(window, &QQuickWindow::frameSwapped, &checker, checkDecodedSizes, Qt::QueuedConnection);
