@@ -43,7 +43,8 @@ int main(int argc, char **argv) {
                                QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("SQLite file (in memory without it)."),
                                QStringLiteral("FILE"));
-    QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Fill an empty store: \"demo\"."),
+    QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Fill an empty store: \"demo\", or \"bench\" (demo and a staff "
+                                                              "timeline of 1,000 posts; \"bench:N\" for N)."),
                                QStringLiteral("NAME"));
     QCommandLineOption testOpt(QStringLiteral("test-endpoints"), QStringLiteral("Serve the test-only endpoints."));
     QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON settings file."),
@@ -55,8 +56,16 @@ int main(int argc, char **argv) {
     QString error;
     if (parser.isSet(configOpt) && !config.load(parser.value(configOpt), &error))
         fail(error);
-    if (parser.isSet(seedOpt) && parser.value(seedOpt) != QLatin1String("demo"))
-        fail(QStringLiteral("unknown seed \"%1\" (only \"demo\")").arg(parser.value(seedOpt)));
+    const QString seed = parser.value(seedOpt);
+    int benchPosts = 0;
+    if (seed.startsWith(QLatin1String("bench"))) {
+        bool ok = true;
+        benchPosts = seed == QLatin1String("bench") ? 1000 : seed.startsWith(QLatin1String("bench:")) ? seed.mid(6).toInt(&ok) : 0;
+        if (!ok || benchPosts < 1 || benchPosts > 100000)
+            fail(QStringLiteral("seed \"%1\": the bench seed takes 1 to 100000 posts (\"bench:N\")").arg(seed));
+    } else if (parser.isSet(seedOpt) && seed != QLatin1String("demo")) {
+        fail(QStringLiteral("unknown seed \"%1\" (\"demo\", \"bench\" or \"bench:N\")").arg(seed));
+    }
     bool portOk = false;
     const uint port = parser.value(portOpt).toUInt(&portOk);
     if (!portOk || port > 65535)
@@ -87,6 +96,7 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<dev::AccountsModule> accounts;
     dev::ServicesModule *sink = nullptr;
+    dev::FeedsModule *feeds = nullptr;
     std::vector<std::unique_ptr<dev::Module>> services;
     try {
         accounts = std::make_unique<dev::AccountsModule>(context);
@@ -94,6 +104,7 @@ int main(int argc, char **argv) {
         sink = static_cast<dev::ServicesModule *>(services.back().get());
         services.push_back(std::make_unique<dev::ChatModule>(context));
         services.push_back(std::make_unique<dev::FeedsModule>(context));
+        feeds = static_cast<dev::FeedsModule *>(services.back().get());
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
     }
@@ -108,6 +119,8 @@ int main(int argc, char **argv) {
         const QList<dev::AccountInfo> made = accounts->seedDemoAccounts();
         for (auto &service : services)
             service->seedDemo(made);
+        if (benchPosts > 0)
+            feeds->seedBench(made, benchPosts);
         for (const dev::AccountInfo &a : made)
             say(QStringLiteral("demo user %1 %2 %3").arg(a.username, a.password, a.role));
     }

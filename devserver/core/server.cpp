@@ -69,6 +69,10 @@ void Server::addFilter(RequestFilter filter) {
     m_filters.push_back(std::move(filter));
 }
 
+void Server::addInterceptor(RequestInterceptor interceptor) {
+    m_interceptors.push_back(std::move(interceptor));
+}
+
 void Server::setErrorShaper(const QString &pathPrefix, ErrorShaper shaper) {
     m_errorShapers.emplace_back(pathPrefix, std::move(shaper));
 }
@@ -123,6 +127,16 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
             return true;
         }
     }
+    const std::function<void()> proceed = [this, req, reply] { dispatch(req, reply); };
+    for (const auto &interceptor : m_interceptors)
+        if (interceptor(req, reply, proceed))
+            return true;
+    dispatch(std::move(req), reply);
+    return true;
+}
+
+void Server::dispatch(HttpRequest req, const Reply &reply) {
+    const bool headOnly = req.method == "HEAD";
     bool pathKnown = false;
     for (const auto &route : m_routes) {
         const auto match = route.pattern.match(req.path);
@@ -139,12 +153,11 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
                      qPrintable(req.path), e.what());
             reply(shapeError(req.path, 500, QString::fromUtf8(e.what())));
         }
-        return true;
+        return;
     }
     reply(shapeError(req.path, pathKnown ? 405 : 404,
                      pathKnown ? QStringLiteral("method not allowed")
                                : QStringLiteral("no such endpoint")));
-    return true;
 }
 
 void Server::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {

@@ -21,6 +21,9 @@ using Handler = std::function<HttpResponse(const HttpRequest &)>;
 using AsyncHandler = std::function<void(const HttpRequest &, Reply)>;
 // Returns an answer to short-circuit the request, or nothing to let it through.
 using RequestFilter = std::function<std::optional<HttpResponse>(const HttpRequest &)>;
+// Takes a request over after the filters let it through: answers it through the reply
+// (now or later), or lets it go on later by calling `proceed`; false lets it through now.
+using RequestInterceptor = std::function<bool(const HttpRequest &, const Reply &, const std::function<void()> &proceed)>;
 using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
 
 class Server : public QAbstractHttpServer {
@@ -38,6 +41,7 @@ public:
     void routeAsync(const QByteArray &method, const QString &pattern, AsyncHandler handler);
     void webSocket(const QString &path, WebSocketHandler handler);
     void addFilter(RequestFilter filter);
+    void addInterceptor(RequestInterceptor interceptor);
 
     // Bodies larger than this are refused with 413 before any handler runs.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
@@ -57,12 +61,14 @@ private:
         AsyncHandler handler;
     };
     void onNewWebSocket();
+    void dispatch(HttpRequest request, const Reply &reply);
     HttpResponse shapeError(const QString &path, int status, const QString &message) const;
 
     quint16 m_port = 0;
     qint64 m_maxBodyBytes = 64 * 1024 * 1024;
     std::vector<Route> m_routes;
     std::vector<RequestFilter> m_filters;
+    std::vector<RequestInterceptor> m_interceptors;
     std::vector<std::pair<QString, WebSocketHandler>> m_webSockets;
     std::vector<std::pair<QString, ErrorShaper>> m_errorShapers;
 };

@@ -1,6 +1,7 @@
 #include "feeds_module.h"
 
 #include "config_reader.h"
+#include "feeds_faults.h"
 #include "feeds_images.h"
 #include "feeds_reads.h"
 #include "jwt.h"
@@ -88,8 +89,10 @@ FeedsModule::FeedsModule(Context &context) : m_ctx(context) {
     m_connections << QObject::connect(&m_ctx.hub, &Hub::accountCreated, &m_ctx.hub, remember)
                   << QObject::connect(&m_ctx.hub, &Hub::accountUpdated, &m_ctx.hub, remember);
 
-    if (m_ctx.testEndpoints)
+    if (m_ctx.testEndpoints) {
         m_ctx.server.route("GET", QStringLiteral("/_test/feeds/token"), [this](const HttpRequest &r) { return testToken(r); });
+        feeds::addFaultRoutes(m_ctx);
+    }
 }
 
 FeedsModule::~FeedsModule() {

@@ -5,6 +5,8 @@
 
 #include "context.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace dev {
@@ -25,9 +27,17 @@ public:
 
     // Staff timelines with posts, images, likes and one edit.
     void seedDemo(const QList<AccountInfo> &accounts) override;
+    // The benchmark's timeline: the first staff member writes `activities` posts of one to
+    // three pictures each, taken from kBenchPictures stored ones; the other accounts follow.
+    void seedBench(const QList<AccountInfo> &accounts, int activities);
+    static constexpr int kBenchPictures = 100;
 
 private:
     HttpResponse testToken(const HttpRequest &request);
+    // A drawn picture stored for `userId`, as an "attachments" item (its URL encoded).
+    Json storedPicture(const QString &userId, int seed);
+    // Adds a post to the author's timeline as the program writes it.
+    Json addSeedPost(const AccountInfo &author, const QDateTime &when, const QString &text, const Json &attachments);
 
     Context &m_ctx;
     std::unique_ptr<feeds::Api> m_api;

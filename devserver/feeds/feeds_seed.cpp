@@ -1,5 +1,7 @@
 // Demo content: each staff member's timeline gets a few posts with drawn pictures, written
 // the way the program writes them; members like some of them, and one post carries an edit.
+// The newest two show a post of four pictures and one with links and an e-mail address.
+// The bench content is one staff timeline of many posts over a hundred stored pictures.
 
 #include "feeds_images.h"
 #include "feeds_module.h"
@@ -13,6 +15,8 @@
 #include <QPainter>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace dev {
 
@@ -75,24 +79,23 @@ void FeedsModule::seedDemo(const QList<AccountInfo> &accounts) {
         for (int i = 0; i < 2; ++i, ++post) {
             const QDateTime when = start.addSecs(post * 26 * 3600 + 7 * 60 * post);
             Json attachments = Json::array();
-            for (int p = 0; p < post % 3; ++p) {
-                const QString url = m_images->store(author.userId, QStringLiteral("photo%1.png").arg(picture),
-                                                    "image/png", drawPicture(picture));
-                ++picture;
-                attachments.push_back(Json{{"url", QUrl::toPercentEncoding(url).toStdString()}, {"type", "image"}});
-            }
-            const std::string name = author.username.toStdString();
-            Json activity{{"actor", ("SU:" + author.userId).toStdString()},
-                          {"verb", "post"},
-                          {"object", "1"},
-                          {"foreign_id", ("user:" + author.username + QLatin1Char(':') + easternStamp(when)).toStdString()},
-                          {"time", platform::formatWireTime(platform::epochMicros(when), platform::ZoneSuffix::None)},
-                          {"tweet", kPosts[post % 5]},
-                          {"korvi_name", name},
-                          {"feed_name", name},
-                          {"attachments", attachments}};
-            made << m_activities->add({QStringLiteral("timeline"), author.userId}, activity);
+            for (int p = 0; p < post % 3; ++p)
+                attachments.push_back(storedPicture(author.userId, picture++));
+            made << addSeedPost(author, when, QString::fromUtf8(kPosts[post % 5]), attachments);
         }
+    }
+    // The newest two, by the first staff member.
+    if (!staff.isEmpty()) {
+        const AccountInfo &author = staff.front();
+        Json four = Json::array();
+        for (int p = 0; p < 4; ++p, ++picture)
+            four.push_back(storedPicture(author.userId, picture));
+        made << addSeedPost(author, QDateTime::currentDateTimeUtc().addSecs(-2 * 3600),
+                            QStringLiteral("Four views of the new community room. More at www.velmora.example/room"), four);
+        made << addSeedPost(author, QDateTime::currentDateTimeUtc().addSecs(-3600),
+                            QStringLiteral("Useful links: https://velmora.example/help and http://status.velmora.example. "
+                                           "Questions about your account? Write to accounts@velmora.example."),
+                            Json::array());
     }
     // Likes by members (and by the first staff member on every other post).
     for (int i = 0; i < made.size(); ++i) {
@@ -112,6 +115,50 @@ void FeedsModule::seedDemo(const QList<AccountInfo> &accounts) {
         m_reactions->add(author, QString::fromStdString(edited["id"].get<std::string>()), QStringLiteral("edit"),
                          Json{{"tweet", std::string(kPosts[1]) + " (Updated: we start at 10:30.)"},
                               {"img", edited["attachments"]}});
+    }
+}
+
+Json FeedsModule::storedPicture(const QString &userId, int seed) {
+    const QString url = m_images->store(userId, QStringLiteral("photo%1.png").arg(seed), "image/png", drawPicture(seed));
+    return Json{{"url", QUrl::toPercentEncoding(url).toStdString()}, {"type", "image"}};
+}
+
+Json FeedsModule::addSeedPost(const AccountInfo &author, const QDateTime &when, const QString &text, const Json &attachments) {
+    const std::string name = author.username.toStdString();
+    const Json activity{{"actor", ("SU:" + author.userId).toStdString()},
+                        {"verb", "post"},
+                        {"object", "1"},
+                        {"foreign_id", ("user:" + author.username + QLatin1Char(':') + easternStamp(when)).toStdString()},
+                        {"time", platform::formatWireTime(platform::epochMicros(when), platform::ZoneSuffix::None)},
+                        {"tweet", text.toStdString()},
+                        {"korvi_name", name},
+                        {"feed_name", name},
+                        {"attachments", attachments}};
+    return m_activities->add({QStringLiteral("timeline"), author.userId}, activity);
+}
+
+void FeedsModule::seedBench(const QList<AccountInfo> &accounts, int activities) {
+    const auto author = std::find_if(accounts.begin(), accounts.end(),
+                                     [](const AccountInfo &a) { return a.role != QLatin1String("user"); });
+    if (author == accounts.end())
+        return;
+    m_users->getOrCreate(author->userId, Json{{"full_name", author->username.toStdString()}, {"profile_image", ""}});
+    // Every other demo account follows first, so that each post reaches every timeline.
+    for (const AccountInfo &reader : accounts)
+        if (reader.userId != author->userId) {
+            m_users->getOrCreate(reader.userId, Json{{"full_name", reader.username.toStdString()}, {"profile_image", ""}});
+            m_activities->follow({QStringLiteral("timeline"), reader.userId}, {QStringLiteral("timeline"), author->userId}, 100);
+        }
+    QList<Json> pictures;
+    for (int p = 0; p < kBenchPictures; ++p)
+        pictures << storedPicture(author->userId, p);
+    const QDateTime newest = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    for (int i = 0; i < activities; ++i) {
+        Json attachments = Json::array();
+        for (int p = 0; p <= i % 3; ++p)
+            attachments.push_back(pictures[(i * 3 + p) % kBenchPictures]);
+        addSeedPost(*author, newest.addSecs(-600LL * i),
+                    QStringLiteral("Timeline post %1: %2").arg(i + 1).arg(QString::fromUtf8(kPosts[i % 5])), attachments);
     }
 }
 

@@ -155,6 +155,13 @@ bool DevServerFixture::failChatCalls(const QString &pathPrefix, int count, int s
     return send("POST", QStringLiteral("/_test/chat/rest_failures"), QByteArray::fromStdString(body.dump())).status == 200;
 }
 
+bool DevServerFixture::faultFeedCalls(const QString &pathPrefix, int count, int status, int delayMs) {
+    nlohmann::ordered_json body{{"count", count}, {"path_prefix", pathPrefix.toStdString()}, {"delay_ms", delayMs}};
+    if (status != 0)
+        body["status"] = status;
+    return send("POST", QStringLiteral("/_test/feeds/faults"), QByteArray::fromStdString(body.dump())).status == 200;
+}
+
 nlohmann::ordered_json DevServerFixture::login(const QString &username) {
     const DemoUser user = demoUser(username);
     const HttpResult result = postForm(QStringLiteral("/api/v1/user/auth"),

@@ -60,6 +60,9 @@ public:
     // 5xx status; false when the server refused the request. Name the call as fully as
     // the test allows: any call under the prefix takes the fault.
     bool failChatCalls(const QString &pathPrefix, int count = 1, int status = 500);
+    // The same for the feed service (paths from "/api/v1.0/" or "/cdn/images/"): the calls
+    // are held `delayMs`, then fail with `status`, or go through when `status` is 0.
+    bool faultFeedCalls(const QString &pathPrefix, int count = 1, int status = 500, int delayMs = 0);
 
     // Signs in a demo account on the account server and returns its record ("user").
     nlohmann::ordered_json login(const QString &username);

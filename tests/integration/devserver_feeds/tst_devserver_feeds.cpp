@@ -3,54 +3,12 @@
 // lists, upload limits, expiring image addresses, the demo content, and a restart.
 
 #include "devserver_fixture.h"
+#include "feeds_wire.h"
 #include "test_images.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-// The text of a JSON string value (or the JSON itself), for readable comparisons.
-[[maybe_unused]] static QString jsonText(const nlohmann::ordered_json &value) {
-    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
-}
-
-using Json = nlohmann::ordered_json;
-
-namespace {
-
-class FeedsWire {
-public:
-    explicit FeedsWire(DevServerFixture &server) : m_server(server) {}
-
-    QString token(const QString &userId, bool files = false) {
-        const auto body = m_server.get(QStringLiteral("/_test/feeds/token?user_id=%1%2")
-                                           .arg(userId, files ? QStringLiteral("&resource=files") : QString())).json();
-        return QString::fromStdString(body.value("token", std::string()));
-    }
-    HttpResult call(const QByteArray &method, const QString &path, const QString &token, const Json &body = nullptr,
-                    const QString &query = {}) {
-        const QString url = QStringLiteral("/api/v1.0/") + path + QStringLiteral("?api_key=") + m_server.apiKey() + query;
-        return m_server.send(method, url, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()),
-                             "application/json", {{"Authorization", token.toUtf8()}, {"stream-auth-type", "jwt"}});
-    }
-    HttpResult upload(const QString &token, const QByteArray &bytes, const QByteArray &type) {
-        const QByteArray boundary = "----feedsboundary";
-        const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"p.png\"\r\n"
-                                "Content-Type: " + type + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
-        return m_server.send("POST", QStringLiteral("/api/v1.0/images/?api_key=") + m_server.apiKey(), body,
-                             "multipart/form-data; boundary=" + boundary, {{"Authorization", token.toUtf8()}});
-    }
-
-private:
-    DevServerFixture &m_server;
-};
-
-Json post(const QString &user, const QString &foreignId, const QString &time) {
-    return Json{{"actor", ("SU:" + user).toStdString()}, {"verb", "post"}, {"object", "1"},
-                {"foreign_id", foreignId.toStdString()}, {"time", time.toStdString()}};
-}
-
-}  // namespace
 
 class TestDevserverFeeds : public QObject {
     Q_OBJECT
