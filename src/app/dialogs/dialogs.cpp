@@ -133,3 +133,19 @@ QCoro::Task<QString> Dialogs::pickFile(FileKind kind) {
 void Dialogs::answerFile(int id, const QUrl &file) {
     emit fileAnswered(id, file.isLocalFile() ? file.toLocalFile() : QString());
 }
+
+QCoro::Task<QStringList> Dialogs::pickImages() {
+    const int id = m_nextId++;
+    std::function<void()> send = [this, id] {
+        emit filesRequested(id, FileKind::Image, kPickImagesTitle, fileNameFilters(FileKind::Image));
+    };
+    co_return co_await awaitAnswer(id, &Dialogs::filesAnswered, std::move(send));
+}
+
+void Dialogs::answerFiles(int id, const QList<QUrl> &files) {
+    QStringList paths;
+    for (const QUrl &file : files)
+        if (file.isLocalFile())
+            paths << file.toLocalFile();
+    emit filesAnswered(id, paths);
+}

@@ -74,10 +74,18 @@ Page {
             route: page.route
             focus: state.currentTab === 1
         }
-        ComingSoonPage {
+        // The timeline loads when the tab is first opened, then stays.
+        Loader {
             anchors.fill: parent
+            active: false
             visible: state.currentTab === 2
-            title: AppLocalizations.explore
+            focus: visible
+            onVisibleChanged: if (visible) active = true
+            Component.onCompleted: if (visible) active = true
+            sourceComponent: FeedHomeScreen {
+                focus: true
+                route: page.route
+            }
         }
         UserCenterMenu {
             anchors.fill: parent
