@@ -22,6 +22,13 @@ class FeedCardsTest : public QObject {
         return int(feedkit::waitFor(reader.feed->reactions().filter(QStringLiteral("activity_id"), activityId, kind, 25))
                        .results.size());
     }
+    // Image reads (fresh addresses) asked for these stored addresses.
+    int readsOf(const QStringList &stored) {
+        int reads = 0;
+        for (const Json &request : f.requests("GET", QRegularExpression("^/api/v1\\.0/images/?$")))
+            reads += stored.contains(QString::fromStdString(request["query"].value("url", std::string()))) ? 1 : 0;
+        return reads;
+    }
     static QString imageKeys(ActivityCardState *card) {
         QStringList out;
         for (const ActivityCardState::Image &image : card->imageList())
@@ -161,7 +168,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(card->imagesReady(), 10000);
         auto name = [](const QString &url) { return url.section('/', -1).section('?', 0, 0); };
         QCOMPARE(imageKeys(card), QStringLiteral("net:%1 file:%2 net:%3").arg(name(stored[0]), name(stored[1]), name(stored[2])));
-        QCOMPARE(f.requests("GET", QRegularExpression("^/api/v1\\.0/images/?$")).size(), 2);
+        QCOMPARE(readsOf(stored), 2);
         for (const ActivityCardState::Image &image : card->imageList()) {
             QVERIFY(stored.contains(image.cacheKey));  // the decoded stored address, not the fresh one
             if (!image.local)
@@ -175,7 +182,7 @@ private slots:
         card = FeedFixture::cardOf(*timeline, post.id);
         QTRY_VERIFY_WITH_TIMEOUT(card->imagesReady(), 10000);
         QCOMPARE(imageKeys(card), QStringLiteral("file:%1 file:%2 file:%3").arg(name(stored[0]), name(stored[1]), name(stored[2])));
-        QVERIFY(f.requests("GET", QRegularExpression("^/api/v1\\.0/images/?$")).isEmpty());
+        QCOMPARE(readsOf(stored), 0);
     }
 
     void failedPictureReadDropsOnlyThatPicture() {

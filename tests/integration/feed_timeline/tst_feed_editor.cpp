@@ -192,7 +192,8 @@ private slots:
             editor->setText(QStringLiteral("one new picture"));
             editor->send();
             QTRY_COMPARE_WITH_TIMEOUT(deletedImages().size(), 2, 10000);
-            QCOMPARE(QSet<QString>(deletedImages().begin(), deletedImages().end()), QSet<QString>(saved.begin(), saved.end()));
+            const QStringList deleted = deletedImages();
+            QCOMPARE(QSet<QString>(deleted.begin(), deleted.end()), QSet<QString>(saved.begin(), saved.end()));
             QVERIFY(!imageExists(admin, saved[0]));
             QVERIFY(imageExists(admin, fresh));
             QTRY_COMPARE_WITH_TIMEOUT(FeedFixture::texts(*timeline).value(0), QStringLiteral("one new picture"), 10000);

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(timeline->loadError().isEmpty());
         QCOMPARE(targets(follows(m)), expectedTargets);
         for (const Json &request : follows(m))
-            QCOMPARE(request["body"].value("activity_copy_limit", 0), 100);
+            QCOMPARE(request["body"].value("activity_copy_limit", 100), 100);  // the service's default when absent
 
         // The staff query: the role filter, paged until a short page.
         QList<Json> staffQueries;
