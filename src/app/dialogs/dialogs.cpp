@@ -11,7 +11,7 @@ QCoro::Task<std::decay_t<Answer>> Dialogs::awaitAnswer(int id, void (Dialogs::*a
     std::decay_t<Answer> answer{};
     bool done = false;
     auto connection = connect(this, answeredSignal, this, [&, id](int answeredId, Answer value) {
-        if (answeredId == id) {
+        if (answeredId == id && !done) {  // the first answer counts
             answer = value;
             done = true;
         }

@@ -80,7 +80,14 @@ Page {
             active: false
             visible: state.currentTab === 2
             focus: visible
-            onVisibleChanged: if (visible) active = true
+            // Keys go to the timeline whenever the tab is shown.
+            onVisibleChanged: {
+                if (visible)
+                    active = true
+                if (visible && item)
+                    item.forceActiveFocus()
+            }
+            onLoaded: if (visible) item.forceActiveFocus()
             Component.onCompleted: if (visible) active = true
             sourceComponent: FeedHomeScreen {
                 focus: true

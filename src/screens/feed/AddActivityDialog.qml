@@ -53,7 +53,8 @@ Popup {
                 onClicked: popup.editor.send()
             }
         }
-        RowLayout {
+        ColumnLayout {
+            id: body
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 16
@@ -70,12 +71,15 @@ Popup {
                     Accessible.name: AppLocalizations.feedHint
                     text: popup.editor ? popup.editor.text : ""
                     onTextChanged: if (popup.editor) popup.editor.text = text
+                    // Tab leaves the field for the buttons instead of typing a tab.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     Component.onCompleted: forceActiveFocus()
                 }
             }
             PostGallery {
                 Layout.fillWidth: true
-                Layout.fillHeight: true
+                Layout.preferredHeight: body.height / 2
                 visible: count > 0
                 counterVisible: false
                 sources: popup.editor ? popup.editor.imageSources.map(

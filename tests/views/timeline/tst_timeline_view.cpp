@@ -45,12 +45,14 @@ class TimelineViewTest : public QObject {
         HomePageState *home = m_view.homePage();
         return home && home->scope() ? home->scope()->dialogs() : nullptr;
     }
-    void tabTo(const QString &name, view::NameMatch match = view::NameMatch::Whole) {
+    void tabTo(const QString &name) {
+        QStringList passed;
         for (int presses = 0;; ++presses) {
             const QString now = focused() ? announcedName(focused()) : QString();
-            if (match == view::NameMatch::Whole ? now == name : now.startsWith(name))
+            if (now == name)
                 return;
-            QVERIFY2(presses < 200, qPrintable(QStringLiteral("no focus reached ") + name));
+            passed << (focused() ? now + "<" + QString::fromLatin1(focused()->metaObject()->className()) + ">" : QStringLiteral("<none>"));
+            QVERIFY2(presses < 60, qPrintable(QStringLiteral("no focus reached ") + name + " past " + passed.join(" / ")));
             QTest::keyClick(window(), Qt::Key_Tab);
         }
     }
@@ -66,6 +68,8 @@ class TimelineViewTest : public QObject {
         QString error;
         QVERIFY2(m_view.startProgramSignedIn(username, &error), qPrintable(error));
         window()->resize(520, 900);
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QTRY_VERIFY_WITH_TIMEOUT(m_view.homePage(), 20000);
         QQuickItem *tab = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tab = byName(QStringLiteral("Explore"))), 20000);
