@@ -129,6 +129,13 @@ std::unique_ptr<ImageLoad> ImageCache::load(const QUrl &url, QSize size, ImageFi
     return load;
 }
 
+QString ImageCache::cachedFile(const QUrl &url) const {
+    if (!m_disk || isLocal(url))
+        return {};
+    const QString path = m_disk->pathFor(imageCacheKey(url));
+    return QFile::exists(path) ? path : QString();
+}
+
 std::shared_ptr<ImageCache::Job> ImageCache::jobFor(const QUrl &url, QSize size, ImageFit fit, ImageSource source,
                                                    bool *created) {
     QUrl fetched = url;

@@ -81,6 +81,9 @@ public:
     std::unique_ptr<ImageLoad> load(const QUrl &url, QSize size, ImageFit fit = ImageFit::Clip,
                                     ImageSource source = ImageSource::Picture);
 
+    // The file kept on disk for the picture at `url` (any signature of it), or empty.
+    QString cachedFile(const QUrl &url) const;
+
     // Forgets every picture, in memory and on disk.
     void clear();
 

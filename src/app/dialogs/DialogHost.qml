@@ -54,6 +54,18 @@ Item {
                 return
             }
             filePicker.requestId = id
+            filePicker.several = false
+            filePicker.title = title
+            filePicker.nameFilters = nameFilters
+            filePicker.open()
+        }
+        function onFilesRequested(id, kind, title, nameFilters) {
+            if (filePicker.requestId !== 0) {
+                host.dialogs.answerFiles(id, [])
+                return
+            }
+            filePicker.requestId = id
+            filePicker.several = true
             filePicker.title = title
             filePicker.nameFilters = nameFilters
             filePicker.open()
@@ -107,14 +119,18 @@ Item {
     FileDialog {
         id: filePicker
         property int requestId: 0
-        fileMode: FileDialog.OpenFile
-        function finish(file) {
+        property bool several: false
+        fileMode: several ? FileDialog.OpenFiles : FileDialog.OpenFile
+        function finish(accepted) {
             const id = requestId
             requestId = 0
-            host.dialogs.answerFile(id, file)
+            if (several)
+                host.dialogs.answerFiles(id, accepted ? selectedFiles : [])
+            else
+                host.dialogs.answerFile(id, accepted ? selectedFile : "")
         }
-        onAccepted: finish(selectedFile)
-        onRejected: finish("")
+        onAccepted: finish(true)
+        onRejected: finish(false)
     }
 
     ProgressBox {

@@ -11,7 +11,7 @@ QCoro::Task<std::decay_t<Answer>> Dialogs::awaitAnswer(int id, void (Dialogs::*a
     std::decay_t<Answer> answer{};
     bool done = false;
     auto connection = connect(this, answeredSignal, this, [&, id](int answeredId, Answer value) {
-        if (answeredId == id) {
+        if (answeredId == id && !done) {  // the first answer counts
             answer = value;
             done = true;
         }
@@ -132,4 +132,20 @@ QCoro::Task<QString> Dialogs::pickFile(FileKind kind) {
 
 void Dialogs::answerFile(int id, const QUrl &file) {
     emit fileAnswered(id, file.isLocalFile() ? file.toLocalFile() : QString());
+}
+
+QCoro::Task<QStringList> Dialogs::pickImages() {
+    const int id = m_nextId++;
+    std::function<void()> send = [this, id] {
+        emit filesRequested(id, FileKind::Image, kPickImagesTitle, fileNameFilters(FileKind::Image));
+    };
+    co_return co_await awaitAnswer(id, &Dialogs::filesAnswered, std::move(send));
+}
+
+void Dialogs::answerFiles(int id, const QList<QUrl> &files) {
+    QStringList paths;
+    for (const QUrl &file : files)
+        if (file.isLocalFile())
+            paths << file.toLocalFile();
+    emit filesAnswered(id, paths);
 }

@@ -66,6 +66,10 @@ public:
     // The system's file-open dialog for one file of `kind`: the chosen file's local path
     // (the file is not read), empty when the member cancelled.
     virtual QCoro::Task<QString> pickFile(FileKind kind);
+    // The system's file-open dialog for several images, titled "Select Image": the chosen
+    // files' local paths in the order given, empty when the member cancelled.
+    virtual QCoro::Task<QStringList> pickImages();
+    static inline const QString kPickImagesTitle = QStringLiteral("Select Image");
     // The dialog's title and name filters for a kind.
     static QString fileDialogTitle(FileKind kind);
     static QStringList fileNameFilters(FileKind kind);
@@ -75,6 +79,8 @@ public:
     // From the view: the member chose `file` for file request `id`; an empty address when
     // the dialog was cancelled.
     Q_INVOKABLE void answerFile(int id, const QUrl &file);
+    // From the view: the member chose `files` for request `id` (none: cancelled).
+    Q_INVOKABLE void answerFiles(int id, const QList<QUrl> &files);
 
 signals:
     // For the view.
@@ -84,9 +90,12 @@ signals:
     void snackBarRequested(const QString &text, int seconds, bool spinner);
     void snackBarHidden();
     void fileRequested(int id, Dialogs::FileKind kind, const QString &title, const QStringList &nameFilters);
+    // Several files may be chosen; answered with answerFiles.
+    void filesRequested(int id, Dialogs::FileKind kind, const QString &title, const QStringList &nameFilters);
     // Internal: an answer arrived.
     void answered(int id, bool accepted);
     void fileAnswered(int id, const QString &path);
+    void filesAnswered(int id, const QStringList &paths);
 
 protected:
     QCoro::Task<bool> ask(Request request);

@@ -119,6 +119,8 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString feedMessageEmpty READ feedMessageEmpty CONSTANT)
     Q_PROPERTY(QString feedReload READ feedReload CONSTANT)
     Q_PROPERTY(QString noFeed READ noFeed CONSTANT)
+    Q_PROPERTY(QString feedUnavailable READ feedUnavailable CONSTANT)
+    Q_PROPERTY(QString tryAgain READ tryAgain CONSTANT)
     Q_PROPERTY(QString deleteAccount READ deleteAccount CONSTANT)
     Q_PROPERTY(QString changePw READ changePw CONSTANT)
     Q_PROPERTY(QString update READ update CONSTANT)
@@ -287,6 +289,8 @@ public:
     QString feedMessageEmpty() const { return text("feed_message_empty"); }
     QString feedReload() const { return text("feed_reload"); }
     QString noFeed() const { return text("no_feed"); }
+    QString feedUnavailable() const { return text("feed_unavailable"); }
+    QString tryAgain() const { return text("try_again"); }
     QString deleteAccount() const { return text("delete_account"); }
     QString changePw() const { return text("change_pw"); }
     QString update() const { return text("update"); }

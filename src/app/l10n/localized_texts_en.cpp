@@ -133,6 +133,8 @@ constexpr LocalizedText kTexts[] = {
     {"theme_dark", u"Dark"},
     {"theme_light", u"Light"},
     {"theme_system", u"Same as the system"},
+    {"feed_unavailable", u"Explore will be ready the next time you sign in."},
+    {"try_again", u"Try again"},
 };
 }  // namespace
 

@@ -134,6 +134,8 @@ constexpr LocalizedText kTexts[] = {
     {"theme_dark", u"深色"},
     {"theme_light", u"浅色"},
     {"theme_system", u"跟随系统"},
+    {"feed_unavailable", u"下次登录后即可使用动态。"},
+    {"try_again", u"重试"},
 };
 }  // namespace
 

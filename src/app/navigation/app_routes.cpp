@@ -26,7 +26,7 @@ constexpr auto kComingSoon = "Korvi/App/navigation/ComingSoonRoutePage.qml";
 
 // In comparison order.
 const Entry kTable[] = {
-    {"/feed_home", kComingSoon, Settings::Given, Reads::Nothing, "Explore"},
+    {"/feed_home", "Korvi/Screens/feed/FeedRoutePage.qml", Settings::Given},
     {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomeArgs},
     {"/login_page", "Korvi/Screens/accounts/LoginPage.qml", Settings::NameOnly},
     {"/signup_page", kComingSoon, Settings::NameOnly, Reads::Nothing, "Sign Up"},

@@ -41,6 +41,14 @@ void FunctionProxy::debounce() {
     timer->start(m_delayMs);
 }
 
+void FunctionProxy::flush() {
+    if (!isPending())
+        return;
+    cancel(m_key);
+    if (m_function)
+        m_function();
+}
+
 bool FunctionProxy::isPending() const {
     return pendingTimers().contains(m_key);
 }

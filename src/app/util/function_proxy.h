@@ -15,6 +15,8 @@ public:
     FunctionProxy &operator=(const FunctionProxy &) = delete;
 
     void debounce();
+    // Runs a pending call now instead of at the end of its wait; nothing when none waits.
+    void flush();
     bool isPending() const;
     QString key() const { return m_key; }
 

@@ -81,10 +81,25 @@ Page {
             route: page.route
             focus: state.currentTab === 1
         }
-        ComingSoonPage {
+        // The timeline loads when the tab is first opened, then stays.
+        Loader {
             anchors.fill: parent
+            active: false
             visible: state.currentTab === 2
-            title: AppLocalizations.explore
+            focus: visible
+            // Keys go to the timeline whenever the tab is shown.
+            onVisibleChanged: {
+                if (visible)
+                    active = true
+                if (visible && item)
+                    item.forceActiveFocus()
+            }
+            onLoaded: if (visible) item.forceActiveFocus()
+            Component.onCompleted: if (visible) active = true
+            sourceComponent: FeedHomeScreen {
+                focus: true
+                route: page.route
+            }
         }
         UserCenterMenu {
             anchors.fill: parent

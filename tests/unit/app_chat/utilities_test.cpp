@@ -43,6 +43,19 @@ private slots:
         QTRY_COMPARE(b, 1);
     }
 
+    void flushRunsAPendingCallOnce() {
+        int runs = 0;
+        FunctionProxy proxy([&] { ++runs; }, 60000);
+        proxy.flush();  // nothing waits
+        QCOMPARE(runs, 0);
+        proxy.debounce();
+        proxy.flush();
+        QCOMPARE(runs, 1);
+        QVERIFY(!proxy.isPending());
+        proxy.flush();
+        QCOMPARE(runs, 1);
+    }
+
     void destroyedProxyNeverRuns() {
         int runs = 0;
         {
