@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "error_reporter.h"
 #include "fallback_secure_store.h"
+#include "freedesktop_notifier.h"
 #include "handle_update.h"
 #include "image_provider.h"
 #include "keychain_secure_store.h"
@@ -22,6 +23,8 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -65,6 +68,25 @@ std::unique_ptr<platform::ImageCache> makeImageCache(const AppConfig &config, co
     return std::make_unique<platform::ImageCache>(std::move(options));
 }
 
+// The desktop's notification service shows the program's logo from a file of its own.
+std::unique_ptr<platform::DesktopNotifier> makeNotifier(const QDir &dataDir) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(dataDir);
+    return nullptr;  // the Windows toast service is not spoken yet
+#else
+    QString logo;
+    const QString source = QStringLiteral(":/qt/qml/Korvi/Ui/assets/logo.svg");
+    if (dataDir.mkpath(QStringLiteral("."))) {
+        logo = dataDir.filePath(QStringLiteral("logo.svg"));
+        QFile::remove(logo);
+        if (!QFile::copy(source, logo))
+            logo.clear();
+    }
+    return std::make_unique<platform::FreedesktopNotifier>(QGuiApplication::applicationDisplayName(), logo,
+                                                           QStringLiteral("korvi"));
+#endif
+}
+
 }  // namespace
 
 struct Program::Parts {
@@ -81,6 +103,7 @@ struct Program::Parts {
     std::unique_ptr<chatkit::SqlitePersistenceClient> chatPersistence;
     std::unique_ptr<MyAppState> shell;
     std::unique_ptr<platform::ImageCache> images;
+    std::unique_ptr<platform::DesktopNotifier> notifier;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -120,6 +143,9 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
                                           ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                                 QStringLiteral("/images")
                                           : p.dataDir.filePath(QStringLiteral("image-cache")));
+
+    p.notifier = makeNotifier(p.dataDir);
+    platform::DesktopNotifier::setCurrent(p.notifier.get());
 
     MyAppState::Services services;
     services.config = &config;

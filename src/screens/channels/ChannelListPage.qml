@@ -16,6 +16,11 @@ Page {
         route: page.route
     }
 
+    // The member's desktop notifications live as long as this page: the whole sign-in.
+    MessageNotifications {
+        route: page.route
+    }
+
     visible: state.user.hasUser
     background: Rectangle { color: AppTheme.appBackground }
 
