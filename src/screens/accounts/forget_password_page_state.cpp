@@ -37,20 +37,26 @@ void ForgetPasswordPageState::sendCode() {
 QCoro::Task<> ForgetPasswordPageState::doSendCode() {
     if (!phoneError().isEmpty())
         co_return;  // the field says why
-    QPointer<ForgetPasswordPageState> self(this);
     const QString phone = internationalPhone();
-    co_await runLocked(QStringLiteral("  Sending Verification Code..."), [self, phone]() -> QCoro::Task<> {
-        account::AuthService auth(self->scope()->config().accountServer);
-        const account::ForgetPasswordResponse answer = co_await auth.sendSMS(phone);
-        if (!self)
-            co_return;
-        self->scope()->dialogs()->hideSnackBar();
-        if (!answer.success) {
-            co_await self->alert(answer.message);
-            co_return;
-        }
-        if (PageRoute *route = self->route())
-            route->navigator()->replaceNamed(QStringLiteral("/verify_phone"),
-                                             QVariant::fromValue(VerifyPhonePageArgs{answer.sid, phone}));
-    });
+    if (!beginRequest(QStringLiteral("  Sending Verification Code...")))
+        co_return;
+    QPointer<ForgetPasswordPageState> self(this);
+    std::optional<account::ForgetPasswordResponse> answer;
+    std::exception_ptr failure;
+    try {
+        account::AuthService auth(scope()->config().accountServer);
+        answer = co_await auth.sendSMS(phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (failure)
+        co_await alertFailure(failure);
+    else if (!answer->success)
+        co_await alert(answer->message);
+    else if (PageRoute *route = this->route())
+        route->navigator()->replaceNamed(QStringLiteral("/verify_phone"),
+                                         QVariant::fromValue(VerifyPhonePageArgs{answer->sid, phone}));
 }

@@ -10,7 +10,6 @@
 #include <QCoroTask>
 
 #include <exception>
-#include <functional>
 
 class RecoveryPageState : public ScreenState {
     Q_OBJECT
@@ -23,9 +22,13 @@ signals:
     void busyChanged();
 
 protected:
-    // Shows `progress` for 10 s while `request` runs, unless one already runs; `request`
-    // returns normally when the answer arrived and raises when none usable did.
-    QCoro::Task<> runLocked(QString progress, std::function<QCoro::Task<>()> request);
+    // Locks the page and shows `progress` for 10 s; false (and nothing shown) while a
+    // request already runs.
+    bool beginRequest(const QString &progress);
+    // Unlocks the page and hides the progress.
+    void endRequest();
+    // The "Info" alert with the failure's message, or the connection-error text.
+    QCoro::Task<> alertFailure(std::exception_ptr failure);
     QCoro::Task<> alert(QString message);
 
 private:

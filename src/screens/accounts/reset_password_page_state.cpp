@@ -55,7 +55,7 @@ void ResetPasswordPageState::reset() {
 }
 
 QCoro::Task<> ResetPasswordPageState::doReset() {
-    if (busy() || !route())
+    if (busy() || m_done || !route())
         co_return;
     m_submitted = true;
     emit changed();
@@ -64,22 +64,32 @@ QCoro::Task<> ResetPasswordPageState::doReset() {
         co_return;
     }
     const auto args = route()->arguments().value<ResetPasswordPageArgs>();
+    if (!beginRequest(QStringLiteral("  Resetting Password...")))
+        co_return;
     QPointer<ResetPasswordPageState> self(this);
-    const QString password = m_new.trimmed();
-    co_await runLocked(QStringLiteral("  Resetting Password..."), [self, args, password]() -> QCoro::Task<> {
-        account::AuthService auth(self->scope()->config().accountServer);
-        const account::UpdatePasswordResponse answer = co_await auth.updatePW(args.token, password);
-        if (!self)
-            co_return;
-        Dialogs *dialogs = self->scope()->dialogs();
-        dialogs->hideSnackBar();
-        if (!answer.success) {
-            co_await self->alert(answer.message.value_or(self->scope()->texts().somethingWentWrongErrorMessage()));
-            co_return;
-        }
-        dialogs->showSnackBar(QStringLiteral("  Reset Successfully! ..."), 3);
-        co_await QCoro::sleepFor(std::chrono::seconds(3));
-        if (self && self->route())
-            self->route()->navigator()->popUntil(args.returnRoute);
-    });
+    Dialogs *dialogs = scope()->dialogs();
+    std::optional<account::UpdatePasswordResponse> answer;
+    std::exception_ptr failure;
+    try {
+        account::AuthService auth(scope()->config().accountServer);
+        answer = co_await auth.updatePW(args.token, m_new.trimmed());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (failure) {
+        co_await alertFailure(failure);
+        co_return;
+    }
+    if (!answer->success) {
+        co_await alert(answer->message.value_or(scope()->texts().somethingWentWrongErrorMessage()));
+        co_return;
+    }
+    m_done = true;  // the page stays, without a second reset, until it closes
+    dialogs->showSnackBar(QStringLiteral("  Reset Successfully! ..."), 3);
+    co_await QCoro::sleepFor(std::chrono::seconds(3));
+    if (self && route())
+        route()->navigator()->popUntil(args.returnRoute);
 }

@@ -38,5 +38,6 @@ private:
     QString m_new, m_confirm;
     bool m_showPassword = false;
     bool m_submitted = false;
+    bool m_done = false;
     QSet<int> m_touched;
 };

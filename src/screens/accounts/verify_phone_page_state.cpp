@@ -19,24 +19,27 @@ void VerifyPhonePageState::verify() {
 }
 
 QCoro::Task<> VerifyPhonePageState::doVerify() {
-    if (!route())
+    if (!route() || !beginRequest(QStringLiteral("   Verifing the Code...")))
         co_return;
     const auto args = route()->arguments().value<VerifyPhonePageArgs>();
     QPointer<VerifyPhonePageState> self(this);
-    const QString code = m_code;
-    co_await runLocked(QStringLiteral("   Verifing the Code..."), [self, args, code]() -> QCoro::Task<> {
-        account::AuthService auth(self->scope()->config().accountServer);
-        const account::VerifyCodeResponse answer = co_await auth.verifyCode(args.sid, args.phone, code);
-        if (!self)
-            co_return;
-        self->scope()->dialogs()->hideSnackBar();
-        if (!answer.success || !answer.token) {
-            co_await self->alert(answer.message);  // the typed code stays for another try
-            co_return;
-        }
-        if (PageRoute *route = self->route())
-            route->navigator()->replaceNamed(
-                QStringLiteral("/reset_password"),
-                QVariant::fromValue(ResetPasswordPageArgs{*answer.token, QStringLiteral("/login_page")}));
-    });
+    std::optional<account::VerifyCodeResponse> answer;
+    std::exception_ptr failure;
+    try {
+        account::AuthService auth(scope()->config().accountServer);
+        answer = co_await auth.verifyCode(args.sid, args.phone, m_code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (failure)
+        co_await alertFailure(failure);
+    else if (!answer->success || !answer->token)
+        co_await alert(answer->message);  // the typed code stays for another try
+    else if (PageRoute *route = this->route())
+        route->navigator()->replaceNamed(
+            QStringLiteral("/reset_password"),
+            QVariant::fromValue(ResetPasswordPageArgs{*answer->token, QStringLiteral("/login_page")}));
 }

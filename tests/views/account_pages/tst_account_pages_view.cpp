@@ -74,7 +74,7 @@ private slots:
         failOnQmlFaults();
         QQuickItem *open = findControl(window(), QAccessible::Button, QStringLiteral("Sign Up"));
         QVERIFY(tabTo(open));
-        QTest::keyClick(window(), Qt::Key_Return);
+        QTest::keyClick(window(), Qt::Key_Space);
         QTRY_COMPARE(topRoute(), QStringLiteral("/signup_page"));
         QTRY_VERIFY(findControl(window(), QAccessible::EditableText, QStringLiteral("First Name")));
 
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(m_view.waitForPagesToSettle());
         QQuickItem *open = findControl(window(), QAccessible::Button, QStringLiteral("Forget Password?"));
         QVERIFY(tabTo(open));
-        QTest::keyClick(window(), Qt::Key_Return);
+        QTest::keyClick(window(), Qt::Key_Space);
         QTRY_COMPARE(topRoute(), QStringLiteral("/forget_password"));
         QQuickItem *phone = nullptr;
         QTRY_VERIFY((phone = findControl(window(), QAccessible::EditableText, QStringLiteral("Phone Number"))));
@@ -146,7 +146,9 @@ private slots:
         window()->requestActivate();
         QQuickItem *tab = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tab = findControl(window(), QAccessible::PageTab, QStringLiteral("User Center"))), 20000);
+        QVERIFY(view::waitUntilStill(tab));
         view::clickOn(window(), tab);
+        QTRY_VERIFY(tab->property("checked").toBool());
         QQuickItem *row = nullptr;
         QTRY_VERIFY2((row = findControl(window(), QAccessible::ListItem, QStringLiteral("Profile"))),
                      qPrintable(view::describeTree(window())));
