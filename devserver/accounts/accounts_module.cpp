@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "config_reader.h"
 
 namespace dev {
@@ -74,7 +76,30 @@ AccountsModule::AccountsModule(Context &context) : m_ctx(context) {
             upload_key_hash TEXT,
             content_type TEXT NOT NULL DEFAULT 'application/octet-stream',
             data BLOB,
-            created_at TEXT NOT NULL))")});
+            created_at TEXT NOT NULL))"),
+        // A member may sign up without a phone: no number is NULL, which UNIQUE lets repeat.
+        // The table is rebuilt with its sessions set aside, so no reference dangles.
+        QStringLiteral(R"(
+        CREATE TEMP TABLE kept_sessions AS SELECT * FROM account_sessions;
+        DELETE FROM account_sessions;
+        CREATE TABLE accounts_next (
+            user_id INTEGER PRIMARY KEY,
+            username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+            email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+            phone TEXT UNIQUE,
+            password_hash TEXT NOT NULL,
+            firstname TEXT NOT NULL DEFAULT '',
+            lastname TEXT NOT NULL DEFAULT '',
+            role TEXT NOT NULL DEFAULT 'user',
+            avatar TEXT NOT NULL DEFAULT '',
+            deactivate_at TEXT,
+            created_at TEXT NOT NULL);
+        INSERT INTO accounts_next SELECT user_id, username, email, NULLIF(phone, ''), password_hash, firstname,
+            lastname, role, avatar, deactivate_at, created_at FROM accounts;
+        DROP TABLE accounts;
+        ALTER TABLE accounts_next RENAME TO accounts;
+        INSERT INTO account_sessions SELECT * FROM kept_sessions;
+        DROP TABLE kept_sessions)")});
     routes();
 }
 
@@ -106,6 +131,11 @@ void AccountsModule::routes() {
     s.route("GET", QStringLiteral("/storage/avatars/([A-Za-z0-9._-]+)"), bind(&AccountsModule::getAvatarFile));
     if (m_ctx.testEndpoints) {
         s.route("GET", QStringLiteral("/_test/accounts/sms"), bind(&AccountsModule::testSmsCode));
+        // The next upload to the avatar storage fails as a broken storage would.
+        s.route("POST", QStringLiteral("/_test/accounts/fail_next_avatar_upload"), [this](const HttpRequest &) {
+            m_failNextAvatarUpload = true;
+            return HttpResponse::json(200, {{"ok", true}});
+        });
         // A broken gateway in front of the account server: every method and path below it
         // answers an HTML error page, so clients can be pointed at it as their base address.
         for (const QByteArray method : {"GET", "POST", "PUT"})
@@ -173,7 +203,7 @@ Json AccountsModule::record(const Account &account, const QString &sessionToken)
         user["cT"] = jwt::sign({{"user_id", id}}, m_ctx.secret).toStdString();
     }
     user["username"] = account.username.toStdString();
-    user["phone"] = account.phone.toStdString();
+    user["phone"] = account.phone.isEmpty() ? Json() : Json(account.phone.toStdString());
     user["email"] = account.email.toStdString();
     user["firstname"] = account.firstname.toStdString();
     user["lastname"] = account.lastname.toStdString();
@@ -202,7 +232,7 @@ qint64 AccountsModule::createAccount(const QString &username, const QString &ema
     }
     m_ctx.db.exec(QStringLiteral(
         "INSERT INTO accounts(user_id, username, email, phone, password_hash, firstname, lastname, role, created_at) "
-        "VALUES(?, ?, ?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?)"),
+        "VALUES(?, ?, ?, NULLIF(?, ''), ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?)"),
         {id, username, email, phone, password::hash(password), firstname, lastname, role, isoNow()});
     return id;
 }
@@ -227,7 +257,8 @@ HttpResponse AccountsModule::registerAccount(const HttpRequest &request) {
         return refused(QStringLiteral("Username is required"), QStringLiteral("username"));
     if (!validEmail(email))
         return refused(QStringLiteral("Email address is not valid"), QStringLiteral("email"));
-    if (!phone.startsWith(QLatin1Char('+')) || phone.size() < 8)
+    static const QRegularExpression e164(QStringLiteral(R"(^\+[1-9][0-9]{6,14}$)"));
+    if (!phone.isEmpty() && !e164.match(phone).hasMatch())
         return refused(QStringLiteral("Phone number is not valid"), QStringLiteral("phone"));
     if (pw.size() < 8)
         return refused(QStringLiteral("Password must be at least 8 characters"), QStringLiteral("password"));
@@ -235,7 +266,7 @@ HttpResponse AccountsModule::registerAccount(const HttpRequest &request) {
         return refused(QStringLiteral("Username is already taken"), QStringLiteral("username"));
     if (m_ctx.db.scalar(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {email}))
         return refused(QStringLiteral("Email is already registered"), QStringLiteral("email"));
-    if (m_ctx.db.scalar(QStringLiteral("SELECT 1 FROM accounts WHERE phone = ?"), {phone}))
+    if (!phone.isEmpty() && m_ctx.db.scalar(QStringLiteral("SELECT 1 FROM accounts WHERE phone = ?"), {phone}))
         return refused(QStringLiteral("Phone number is already registered"), QStringLiteral("phone"));
     const qint64 id = createAccount(username, email, phone, pw, form.value(QStringLiteral("firstname")),
                                     form.value(QStringLiteral("lastname")), QStringLiteral("user"));
@@ -380,6 +411,8 @@ HttpResponse AccountsModule::avatarUploadUrl(const HttpRequest &request) {
 }
 
 HttpResponse AccountsModule::putAvatarFile(const HttpRequest &request) {
+    if (std::exchange(m_failNextAvatarUpload, false))
+        return HttpResponse::text(500, "storage is unavailable");
     const QString path = request.captures.value(0);
     const QString key = request.queryValue(QStringLiteral("key"));
     QSqlQuery q = m_ctx.db.exec(QStringLiteral("SELECT upload_key_hash FROM avatar_files WHERE path = ?"), {path});

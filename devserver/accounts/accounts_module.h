@@ -63,6 +63,7 @@ private:
     // SMS codes and reset grants are short-lived and kept in memory only, per server.
     QHash<QString, PendingCode> m_codes;  // sid -> code
     QHash<QString, ResetGrant> m_resets;  // sha256(token) -> grant
+    bool m_failNextAvatarUpload = false;  // a test switch
 };
 
 }  // namespace dev

@@ -56,4 +56,20 @@ std::optional<QString> failureMessage(const std::exception_ptr &error) {
     }
 }
 
+std::optional<QString> answerMessage(const std::exception_ptr &error) {
+    if (std::optional<QString> message = failureMessage(error))
+        return message;
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DecodeError &e) {
+        const auto it = e.answer().is_object() ? e.answer().find("message") : e.answer().end();
+        if (it != e.answer().end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace account

@@ -70,10 +70,27 @@ public:
 class DecodeError : public AccountError {
 public:
     using AccountError::AccountError;
+    // A JSON answer that did not make the record, kept so that its "message" can be shown.
+    DecodeError(const std::string &what, Json answer) : AccountError(what), m_answer(std::move(answer)) {}
+    const Json &answer() const { return m_answer; }
+
+private:
+    Json m_answer;
+};
+
+// An upload answered with a status other than 2xx.
+class UploadError : public AccountError {
+public:
+    explicit UploadError(const QString &message) : AccountError(message.toStdString()) {}
 };
 
 // The failure's "message" when the error is a JsonFailure whose "message" is text.
 std::optional<QString> failureMessage(const std::exception &error);
 std::optional<QString> failureMessage(const std::exception_ptr &error);
+
+// failureMessage(), or else the text "message" of a JSON answer that did not decode (for
+// example a recovery answer without "sid"): what the member is shown when the server said
+// something, whatever the shape.
+std::optional<QString> answerMessage(const std::exception_ptr &error);
 
 }  // namespace account

@@ -1,5 +1,6 @@
 #include "auth_service.h"
 
+#include "avatar_address.h"
 #include "json_reader.h"
 
 #include <QCoroNetworkReply>
@@ -44,7 +45,12 @@ Json decodeAnswer(const AuthService::Answer &answer) {
 template <typename Record>
 QCoro::Task<Record> decoded(QCoro::Task<AuthService::Answer> pending) {
     const AuthService::Answer answer = co_await std::move(pending);
-    co_return Record::fromJson(decodeAnswer(answer));
+    const Json json = decodeAnswer(answer);
+    try {
+        co_return Record::fromJson(json);
+    } catch (const DecodeError &error) {
+        throw DecodeError(error.what(), json);
+    }
 }
 
 QCoro::Task<QString> bodyText(QCoro::Task<AuthService::Answer> pending) {
@@ -162,6 +168,19 @@ QCoro::Task<bool> AuthService::updateAvatar(QString token, QString type, QString
                              {QStringLiteral("name"), name}});
     const Answer answer = co_await std::move(pending);
     co_return JsonReader(decodeAnswer(answer), "avatar answer").boolean("success");
+}
+
+QCoro::Task<> AuthService::uploadAvatarFile(QUrl address, QByteArray bytes) const {
+    const QString what = QStringLiteral("PUT ") + addressForMessages(address);
+    Answer answer;
+    try {
+        answer = co_await exchange(m_network, address, "PUT", std::move(bytes), "application/octet-stream", what);
+    } catch (const NetworkError &error) {
+        // The network layer's text may repeat the whole address, upload key included.
+        throw NetworkError(error.code(), QStringLiteral("The avatar storage could not be reached (%1)").arg(what));
+    }
+    if (answer.status < 200 || answer.status > 299)
+        throw UploadError(QStringLiteral("The avatar upload (%1) was refused with HTTP %2").arg(what).arg(answer.status));
 }
 
 }  // namespace account

@@ -50,6 +50,10 @@ public:
     QCoro::Task<QStringList> getUploadAvatarUrl(QString token, QString type, QString name) const;
     // The answer's "success".
     QCoro::Task<bool> updateAvatar(QString token, QString type, QString name) const;
+    // PUTs `bytes` as "application/octet-stream" to an upload address handed out by
+    // getUploadAvatarUrl. Raises NetworkError without an answer and UploadError on a status
+    // other than 2xx; messages name the address without its query (the upload key).
+    QCoro::Task<> uploadAvatarFile(QUrl address, QByteArray bytes) const;
 
     // What one request brought back: the status (0 if none) and the body.
     struct Answer {

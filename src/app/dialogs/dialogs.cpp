@@ -95,6 +95,8 @@ QString Dialogs::fileDialogTitle(FileKind kind) {
         return QStringLiteral("Upload a photo");
     case FileKind::Video:
         return QStringLiteral("Upload a video");
+    case FileKind::Avatar:
+        return QStringLiteral("Select Avatar");
     case FileKind::AnyFile:
         break;
     }
@@ -116,6 +118,8 @@ QStringList Dialogs::fileNameFilters(FileKind kind) {
         return {QStringLiteral("Images (%1)").arg(patterns({"png", "jpg", "jpeg", "gif", "webp", "bmp", "heic", "tif", "tiff"}))};
     case FileKind::Video:
         return {QStringLiteral("Videos (%1)").arg(patterns({"mp4", "mov", "m4v", "avi", "mkv", "webm", "wmv", "mpg", "mpeg"}))};
+    case FileKind::Avatar:
+        return {QStringLiteral("Images (%1)").arg(patterns({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "tga", "ico", "cur"}))};
     case FileKind::AnyFile:
         break;
     }

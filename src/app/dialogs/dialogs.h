@@ -22,7 +22,8 @@ public:
     enum class Kind { Confirmation, Information, Alert, ConfirmationDialog, Error };
     Q_ENUM(Kind)
     // What the file-open dialog offers.
-    enum class FileKind { Image, Video, AnyFile };
+    // Avatar: one picture in a format the avatar is re-encoded to.
+    enum class FileKind { Image, Video, AnyFile, Avatar };
     Q_ENUM(FileKind)
 
     struct Request {

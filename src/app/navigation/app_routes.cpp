@@ -4,15 +4,14 @@
 #include "chat_info_args.h"
 #include "home_page_args.h"
 #include "join_group_page_args.h"
-
-
+#include "recovery_page_args.h"
 
 #include <stdexcept>
 
 namespace {
 
 enum class Settings { Given, NameOnly };
-enum class Reads { Nothing, HomeArgs, ChannelArgs, JoinArgs, ChatInfo };
+enum class Reads { Nothing, HomeArgs, ChannelArgs, JoinArgs, ChatInfo, VerifyPhone, ResetPassword };
 
 struct Entry {
     const char *name;
@@ -29,7 +28,7 @@ const Entry kTable[] = {
     {"/feed_home", "Korvi/Screens/feed/FeedRoutePage.qml", Settings::Given},
     {"/home", "Korvi/App/home/HomePage.qml", Settings::Given, Reads::HomeArgs},
     {"/login_page", "Korvi/Screens/accounts/LoginPage.qml", Settings::NameOnly},
-    {"/signup_page", kComingSoon, Settings::NameOnly, Reads::Nothing, "Sign Up"},
+    {"/signup_page", "Korvi/Screens/accounts/SignUpPage.qml", Settings::NameOnly},
     {"/channel_page", "Korvi/Screens/conversation/ChannelRoutePage.qml", Settings::Given, Reads::ChannelArgs},
     {"/join_group", "Korvi/Screens/groups/JoinGroupPage.qml", Settings::Given, Reads::JoinArgs},
     {"/new_chat", "Korvi/Screens/groups/NewChatScreen.qml", Settings::Given},
@@ -38,8 +37,10 @@ const Entry kTable[] = {
     {"/chat_info_screen", "Korvi/Screens/groups/ChatInfoScreen.qml", Settings::Given, Reads::ChatInfo},
     {"/group_info_screen", "Korvi/Screens/groups/GroupInfoScreen.qml", Settings::Given, Reads::ChannelArgs},
     {"/channel_list_page", "Korvi/Screens/channels/ChannelListPage.qml", Settings::Given},
-    {"/forget_password", kComingSoon, Settings::Given, Reads::Nothing, "Forget Password"},
-    {"/profile_page", kComingSoon, Settings::Given, Reads::Nothing, "Profile"},
+    {"/forget_password", "Korvi/Screens/accounts/ForgetPasswordPage.qml", Settings::Given},
+    {"/verify_phone", "Korvi/Screens/accounts/VerifyPhonePage.qml", Settings::Given, Reads::VerifyPhone},
+    {"/reset_password", "Korvi/Screens/accounts/ResetPasswordPage.qml", Settings::Given, Reads::ResetPassword},
+    {"/profile_page", "Korvi/Screens/accounts/ProfilePage.qml", Settings::Given},
     {"/settings_page", "Korvi/Screens/usercenter/SettingsPage.qml", Settings::Given},
 };
 
@@ -59,6 +60,10 @@ std::unique_ptr<PageRoute> AppRoutes::generateRoute(const RouteSettings &setting
         if (entry.reads == Reads::ChatInfo &&
             (!settings.arguments.canConvert<ChatInfoArgs>() || !settings.arguments.value<ChatInfoArgs>().channel))
             throw std::invalid_argument("\"/chat_info_screen\" needs ChatInfoArgs with a channel");
+        if (entry.reads == Reads::VerifyPhone && !settings.arguments.canConvert<VerifyPhonePageArgs>())
+            throw std::invalid_argument("\"/verify_phone\" needs VerifyPhonePageArgs");
+        if (entry.reads == Reads::ResetPassword && !settings.arguments.canConvert<ResetPasswordPageArgs>())
+            throw std::invalid_argument("\"/reset_password\" needs ResetPasswordPageArgs");
         RouteSettings given = settings;
         if (entry.settings == Settings::NameOnly)
             given.arguments = QVariant();

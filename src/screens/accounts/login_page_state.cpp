@@ -3,7 +3,7 @@
 #include "app_config.h"
 #include "app_localizations.h"
 #include "auth_service.h"
-#include "chat_user_from_record.h"
+#include "chat_sign_in.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
 #include "feed_setup.h"
@@ -125,22 +125,9 @@ QCoro::Task<> LoginPageState::doLogin() {
     // Steps with the chat and feed services: a failure shows their message or the chat text.
     PendingClients clients;  // retired unless they reach the home page
     try {
-        KorviChatClient *chat = new KorviChatClient(config.streamApiKey, config, store, chatkit::LogLevel::Info);
-        clients.chat = chat;
-        chat->setPersistenceClient(scope->chatPersistence());
-        const std::optional<QString> stored = co_await store->read(QStringLiteral("user"));
-        if (!stored || stored->isEmpty())
-            throw account::JsonFailure::withMessage(QStringLiteral("Something went wrong when connecting user"));
-        const account::User user = account::User::fromJsonString(*stored);
-        const chatkit::User chatUser = chatUserFromRecord(user);
-        const QString chatToken = user.chatToken.value_or(QString());
-        co_await chat->connectUser(chatUser, chatToken);
-        platform::runDetached(store->write(QStringLiteral("STREAM_API_KEY"), config.streamApiKey));
-        platform::runDetached(store->write(QStringLiteral("STREAM_USER_ID"), chatUser.id));
-        platform::runDetached(store->write(QStringLiteral("STREAM_TOKEN"), chatToken));
+        const chatkit::User current = co_await connectSignedInMember(scope, clients, true);
         if (!self)
             co_return;
-        const chatkit::User current = *chat->currentUser();
         clients.feed = co_await initFeedClient(current);
         if (clients.feed)
             platform::runDetached(refreshFeedProfile(clients.feed, current));

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "chat_user_model.h"
+#include "end_sign_in.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
 #include "navigator.h"
@@ -61,18 +62,5 @@ QCoro::Task<> UserCenterState::doSignOut() {
     if (!confirmed || !self)
         co_return;
     emit closeRequested();
-    Navigator *top = scope->topNavigator();
-    // Unsent drafts are the member's own: none stays on this device for the next sign-in.
-    if (QPointer<KorviChatClient> chat = scope->chatClient()) {
-        try {
-            co_await chat->forgetDrafts();
-        } catch (...) {
-            platform::reportError(scope->reporter(), std::current_exception());  // signing out goes on
-        }
-    }
-    co_await scope->secureStore()->removeAll();
-    // The home route leaves the stack here, and with it the member's clients: they are
-    // disconnected, disposed and deleted in the background (signed_in_clients.h).
-    if (top)
-        top->pushNamedAndRemoveUntil(QStringLiteral("/login_page"));
+    co_await endSignIn(scope);
 }

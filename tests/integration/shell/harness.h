@@ -41,6 +41,21 @@ public:
         ++progressShows;
         Dialogs::showProgress();
     }
+
+    // Alerts as "title | message | button", snack bars by text, in order.
+    QStringList alerts;
+    QStringList snackBars;
+    // What the file dialog answers (empty: cancelled).
+    QString nextFile;
+    QCoro::Task<> alert(QString title, QString message, QString buttonText) override {
+        alerts << title + QStringLiteral(" | ") + message + QStringLiteral(" | ") + buttonText;
+        co_return;
+    }
+    void showSnackBar(const QString &text, int seconds, bool spinner = false) override {
+        snackBars << text;
+        Dialogs::showSnackBar(text, seconds, spinner);
+    }
+    QCoro::Task<QString> pickFile(FileKind /*kind*/) override { co_return nextFile; }
 };
 
 // An in-memory store whose reads wait, while gated, until it is opened.
