@@ -89,7 +89,7 @@ private slots:
     void newestPageWritersAndNextPages() {
         FeedMember &admin = f.member(QStringLiteral("admin"));
         FeedMember &alice = f.member(QStringLiteral("alice"));
-        // 6 demo posts and 30 more: 36 in all.
+        // 8 demo posts and 30 more: 38 in all.
         QStringList written;
         for (int i = 0; i < 30; ++i)
             written << f.post(admin, QStringLiteral("post %1").arg(i)).id;
@@ -120,7 +120,7 @@ private slots:
         const int key = timeline->listKey();
         f.h->server.clearRequestLog();
         feedkit::waitFor(timeline->loadNextPage());
-        QCOMPARE(timeline->activities()->rowCount(), 36);
+        QCOMPARE(timeline->activities()->rowCount(), 38);
         QVERIFY(timeline->atEnd());
         QCOMPARE(timeline->listKey(), key);
         const QList<Json> page = f.requests("GET", QRegularExpression("enrich/feed/timeline/" + alice.id()));
@@ -134,7 +134,7 @@ private slots:
         QStringList ids;
         for (ActivityCardState *card : timeline->activities()->cards())
             ids << card->activityId();
-        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 36);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 38);
         // The end is the end.
         f.h->server.clearRequestLog();
         feedkit::waitFor(timeline->loadNextPage());

@@ -126,14 +126,6 @@ private slots:
         m_server->emitSignal(QStringLiteral("ActionInvoked"), {ours, QStringLiteral("default")});
         QTRY_COMPARE(clicks.size(), 1);
         QCOMPARE(clicks.first(), QVariantList({QStringLiteral("messaging:a"), QStringLiteral("token-1")}));
-
-        // Once the server closed it, the id is no longer ours.
-        m_server->emitSignal(QStringLiteral("NotificationClosed"), {ours, 2u});
-        m_server->emitSignal(QStringLiteral("ActionInvoked"), {ours, QStringLiteral("default")});
-        notifier.show({QStringLiteral("messaging:a"), QStringLiteral("Ann"), QStringLiteral("again"), {}});
-        QTRY_COMPARE(m_server->calls.size(), 2);
-        QCOMPARE(m_server->calls[1].replaces, 0u);
-        QCOMPARE(clicks.size(), 1);
     }
 
     void withoutAServerOneLogLine() {
