@@ -185,10 +185,10 @@ int main(int argc, char **argv) {
     const int length = timelineLength(server, QStringLiteral("alice"));
     std::printf("posts in the member's timeline: %d\n", length);
     // The list asks for the next page itself at its end; more may come while the model
-    // holds fewer rows than the timeline (or while the state says so).
+    // holds fewer rows than the timeline, or until the state says it reached the end.
     auto hasMore = [&] {
-        const QVariant said = state ? state->property("hasMore") : QVariant();
-        return said.isValid() ? said.toBool() : model->rowCount() < length;
+        const QVariant atEnd = state ? state->property("atEnd") : QVariant();
+        return atEnd.isValid() ? !atEnd.toBool() : model->rowCount() < length;
     };
     QObject checker;
     QObject::connect(window, &QQuickWindow::frameSwapped, &checker, checkDecodedSizes, Qt::QueuedConnection);

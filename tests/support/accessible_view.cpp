@@ -104,6 +104,11 @@ QString announcedName(QQuickItem *item) {
     return item->property("text").toString();
 }
 
+QString announcedDescription(QQuickItem *item) {
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Description) : QString();
+}
+
 QQuickItem *shownItemNamed(QQuickWindow *window, const QString &name, NameMatch match) {
     std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
         if (!item->isVisible() || item->opacity() <= 0)

@@ -18,6 +18,8 @@ QQuickItem *findControl(QQuickWindow *window, QAccessible::Role role, const QStr
 // The name a screen reader announces for the item: its accessible name, or a button's own
 // text (which Qt hands to the accessibility layer only while a reader is active).
 QString announcedName(QQuickItem *item);
+// What a screen reader tells after the name (a gallery's page shown, say), or empty.
+QString announcedDescription(QQuickItem *item);
 enum class NameMatch { Whole, Start };
 // The first item shown in the window whose announced name is `name` (or starts with it),
 // popups included: they hang under the window's overlay. Null when there is none.

@@ -93,22 +93,17 @@ FocusScope {
             }
         }
 
-        PostText {
+        LinkifiedText {
             Layout.fillWidth: true
-            text: root.card ? root.card.text : ""
+            source: root.card ? root.card.text : ""
+            onLaunchFailed: message => root.card.showLaunchFailure(message)
         }
 
-        PostGallery {
-            id: gallery
+        ZoomableGallery {
             Layout.fillWidth: true
             Layout.preferredHeight: 300
-            visible: root.card && root.card.hasImages
-            sources: root.card ? root.card.images.map(image => image.source) : []
-            BusyIndicator {
-                anchors.centerIn: parent
-                running: root.card && !root.card.imagesReady
-                visible: running
-            }
+            visible: root.card && root.card.hasImages && count > 0
+            images: root.card ? root.card.imageSources : []
         }
 
         Label {
@@ -119,10 +114,10 @@ FocusScope {
             font.weight: Font.Medium
         }
 
-        PostLikeButton {
+        LikeButton {
             Layout.alignment: Qt.AlignHCenter
             liked: root.card ? root.card.liked : false
-            countText: root.card ? root.card.likeCountText : ""
+            count: root.card ? root.card.likeCount : 0
             onToggled: root.card.likeOperate()
         }
     }

@@ -77,13 +77,13 @@ Popup {
                     Component.onCompleted: forceActiveFocus()
                 }
             }
-            PostGallery {
+            ZoomableGallery {
                 Layout.fillWidth: true
                 Layout.preferredHeight: body.height / 2
                 visible: count > 0
-                counterVisible: false
-                sources: popup.editor ? popup.editor.imageSources.map(
-                                            url => "image://korvi/clip/" + encodeURIComponent(url)) : []
+                showCounter: false
+                images: popup.editor ? popup.editor.imageSources.map(
+                                           url => "image://korvi/clip/" + encodeURIComponent(url)) : []
             }
             BusyIndicator {
                 Layout.alignment: Qt.AlignCenter

@@ -61,6 +61,7 @@ ActivityCardState::ActivityCardState(feedkit::Activity activity, const QList<cha
         items = *attachments;
     }
     m_hasImages = !items.isEmpty();
+    m_imagesAskedFor = int(items.size());
     if (m_hasImages)
         platform::runDetached(loadImages(std::move(items)));
     else
@@ -80,13 +81,12 @@ bool ActivityCardState::canDelete() const {
     return m_context->staff && isWriter(m_context->feedUserId, m_activity.actor.id());
 }
 
-QVariantList ActivityCardState::images() const {
-    QVariantList out;
+QStringList ActivityCardState::imageSources() const {
+    if (!m_imagesReady)
+        return QStringList(m_imagesAskedFor, QString());
+    QStringList out;
     for (const Image &image : m_images)
-        out << QVariantMap{{QStringLiteral("source"),
-                            platform::imageProviderSource(image.local ? QUrl::fromLocalFile(image.source) : QUrl(image.source))},
-                           {QStringLiteral("local"), image.local},
-                           {QStringLiteral("cacheKey"), image.cacheKey}};
+        out << platform::imageProviderSource(image.local ? QUrl::fromLocalFile(image.source) : QUrl(image.source));
     return out;
 }
 
@@ -217,4 +217,9 @@ void ActivityCardState::edit() {
 void ActivityCardState::remove() {
     if (canDelete())
         platform::runDetached(runBusy(m_context->remove));
+}
+
+void ActivityCardState::showLaunchFailure(const QString &message) {
+    if (m_context->dialogs)
+        m_context->dialogs->showSnackBar(message, 4);
 }

@@ -18,7 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantList>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -61,13 +61,12 @@ class ActivityCardState : public QObject {
     Q_PROPERTY(QString postedOn READ postedOn CONSTANT)
     Q_PROPERTY(bool liked READ liked NOTIFY likeChanged)
     Q_PROPERTY(int likeCount READ likeCount NOTIFY likeChanged)
-    Q_PROPERTY(QString likeCountText READ likeCountText NOTIFY likeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
     Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
     Q_PROPERTY(bool hasImages READ hasImages CONSTANT)
     Q_PROPERTY(bool imagesReady READ imagesReady NOTIFY imagesChanged)
-    Q_PROPERTY(QVariantList images READ images NOTIFY imagesChanged)
+    Q_PROPERTY(QStringList imageSources READ imageSources NOTIFY imagesChanged)
 public:
     // One picture of the gallery: shown from a local file or from a fresh address, kept
     // under `cacheKey` (the decoded stored address) either way.
@@ -90,20 +89,22 @@ public:
     bool liked() const { return m_liked; }
     bool likedOnServer() const { return m_likedOnServer; }
     int likeCount() const { return m_likeCount; }
-    QString likeCountText() const { return m_likeCount > 0 ? QString::number(m_likeCount) : QString(); }
     bool busy() const { return m_busy; }
     bool canEdit() const;
     bool canDelete() const;
     bool hasImages() const { return m_hasImages; }
     bool imagesReady() const { return m_imagesReady; }
     const QList<Image> &imageList() const { return m_images; }
-    // {source (for an Image), local, cacheKey} per picture, in the post's order.
-    QVariantList images() const;
+    // The Image source of each picture in the post's order; until the pictures are read,
+    // one empty source per picture asked for (a page still waiting).
+    QStringList imageSources() const;
     bool likePending() const { return m_likeSender.isPending() || m_sending; }
 
     Q_INVOKABLE void likeOperate();
     Q_INVOKABLE void edit();
     Q_INVOKABLE void remove();
+    // A link of the text that would not open: the message goes to the snack bar.
+    Q_INVOKABLE void showLaunchFailure(const QString &message);
     // Sends a like still waiting for its quiet time, now, and completes when no send runs.
     QCoro::Task<> flushLike();
 
@@ -136,6 +137,7 @@ private:
     bool m_busy = false;
     bool m_hasImages = false;
     bool m_imagesReady = false;
+    int m_imagesAskedFor = 0;
     QList<Image> m_images;
     FunctionProxy m_likeSender;
 };

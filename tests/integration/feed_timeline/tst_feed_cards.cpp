@@ -46,12 +46,12 @@ private slots:
     void likes_data() {
         QTest::addColumn<QString>("taps");  // L: tap, F: flush now, R: reload
         QTest::addColumn<bool>("likedAfter");
-        QTest::addColumn<QString>("countsShown");  // the count text after each tap
+        QTest::addColumn<QString>("countsShown");  // the count after each tap
         QTest::addColumn<int>("calls");
         QTest::newRow("one tap likes once") << "L" << true << "1" << 1;
-        QTest::newRow("two taps send nothing") << "LL" << false << "1," << 0;
-        QTest::newRow("three taps send one like") << "LLL" << true << "1,,1" << 1;
-        QTest::newRow("like then unlike, sent apart") << "LFL" << false << "1," << 2;
+        QTest::newRow("two taps send nothing") << "LL" << false << "1,0" << 0;
+        QTest::newRow("three taps send one like") << "LLL" << true << "1,0,1" << 1;
+        QTest::newRow("like then unlike, sent apart") << "LFL" << false << "1,0" << 2;
         QTest::newRow("a waiting like survives a reload") << "LR" << true << "1" << 1;
     }
     void likes() {
@@ -67,14 +67,12 @@ private slots:
         ActivityCardState *card = FeedFixture::cardOf(*timeline, post.id);
         QVERIFY(card);
         QCOMPARE(card->likeCount(), 0);
-        QCOMPARE(card->likeCountText(), QString());
         f.h->server.clearRequestLog();
         QStringList shown;
         for (QChar step : taps) {
             if (step == 'L') {
                 card->likeOperate();
-                shown << card->likeCountText();
-                QVERIFY(card->likeCount() >= 0);
+                shown << QString::number(card->likeCount());
             } else if (step == 'F') {
                 feedkit::waitFor(card->flushLike());
             } else {

@@ -42,10 +42,7 @@ class FeedKitViewTest : public QObject {
         return QStringLiteral("(none)");
     }
     // What the gallery tells a screen reader of the page shown.
-    QString shownPage() const {
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(gallery());
-        return iface ? iface->text(QAccessible::Description) : QString();
-    }
+    QString shownPage() const { return view::announcedDescription(gallery()); }
     // The gallery's horizontal list of pages.
     QQuickItem *pageList() const {
         for (QQuickItem *item : gallery()->findChildren<QQuickItem *>())

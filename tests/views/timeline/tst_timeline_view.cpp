@@ -56,6 +56,13 @@ class TimelineViewTest : public QObject {
             QTest::keyClick(window(), Qt::Key_Tab);
         }
     }
+    // The "n / N" a gallery draws over its pictures, empty when none is shown.
+    static QString counterOf(QQuickItem *gallery) {
+        for (QQuickItem *item : gallery->childItems())
+            if (item->isVisible() && item->inherits("QQuickLabel") && item->property("text").toString().contains(QLatin1String(" / ")))
+                return item->property("text").toString();
+        return {};
+    }
     // The card whose text is `text`.
     ActivityCardState *cardWithText(const QString &text) const {
         QQuickItem *label = byName(text);
@@ -131,12 +138,14 @@ private slots:
         const bool likedBefore = three->liked();
         QTest::keyClick(window(), Qt::Key_Space);
         QTRY_COMPARE(three->liked(), !likedBefore);
-        tabTo(QStringLiteral("Image 1 of 3"));
+        tabTo(QStringLiteral("Images"));
+        QCOMPARE(view::announcedDescription(focused()), QStringLiteral("Image 1 of 3"));
         QTest::keyClick(window(), Qt::Key_Right);
         QTest::keyClick(window(), Qt::Key_Right);
-        QTRY_VERIFY(byName(QStringLiteral("Image 3 of 3")));
+        QTRY_COMPARE(view::announcedDescription(focused()), QStringLiteral("Image 3 of 3"));
         QTest::keyClick(window(), Qt::Key_Right);  // the last page stays
-        QTRY_VERIFY(byName(QStringLiteral("Image 3 of 3")));
+        QCOMPARE(view::announcedDescription(focused()), QStringLiteral("Image 3 of 3"));
+        QVERIFY(counterOf(focused()) == QStringLiteral("3 / 3"));
         grab(QStringLiteral("timeline-gallery-3-of-3"));
 
         QVERIFY2(view::unnamedControls(window()).isEmpty(), qPrintable(view::unnamedControls(window()).join(", ")));
