@@ -264,11 +264,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(testing::pngImage(1000, 500));
         file.close();
-        Dialogs *dialogs = f.frame->dialogs;
-        connect(dialogs, &Dialogs::fileRequested, this, [dialogs, path](int id) {
-            QMetaObject::invokeMethod(dialogs, [dialogs, id, path] { dialogs->answerFile(id, QUrl::fromLocalFile(path)); },
-                                      Qt::QueuedConnection);
-        });
+        f.frame->dialogs->nextFile = path;  // the file dialog's answer
         GroupSettingsScreenState state;
         state.setRoute(openSettings(alice, channel));
         QSignalSpy busy(&state, &GroupSettingsScreenState::busyChanged);
@@ -289,10 +285,7 @@ private slots:
     void cancelledPickChangesNothing() {
         SignedIn &alice = f.signIn(QStringLiteral("alice"));
         Channel *channel = group(alice, QStringLiteral("unpictured"));
-        Dialogs *dialogs = f.frame->dialogs;
-        connect(dialogs, &Dialogs::fileRequested, this, [dialogs](int id) {
-            QMetaObject::invokeMethod(dialogs, [dialogs, id] { dialogs->answerFile(id, QUrl()); }, Qt::QueuedConnection);
-        });
+        f.frame->dialogs->nextFile.clear();  // the file dialog cancelled
         GroupSettingsScreenState state;
         state.setRoute(openSettings(alice, channel));
         QVERIFY(!QCoro::waitFor(state.changeAvatar()));
