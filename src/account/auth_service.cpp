@@ -3,6 +3,8 @@
 #include "avatar_address.h"
 #include "json_reader.h"
 
+#include "delete_later.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,17 +16,12 @@ namespace {
 
 const QString kFormType = QStringLiteral("application/x-www-form-urlencoded; charset=utf-8");
 
-// Qt objects that may still be emitting when their last owner lets go are deleted later.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
 QCoro::Task<AuthService::Answer> exchange(std::shared_ptr<QNetworkAccessManager> network, QUrl url,
                                           QByteArray method, QByteArray body, QByteArray contentType,
                                           QString what) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->sendCustomRequest(request, method, body));
+    std::unique_ptr<QNetworkReply, platform::DeleteLater> reply(network->sendCustomRequest(request, method, body));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -78,7 +75,7 @@ AuthService::AuthService(QString baseAddress, std::shared_ptr<QNetworkAccessMana
     while (m_baseAddress.endsWith(QLatin1Char('/')))
         m_baseAddress.chop(1);
     if (!m_network)
-        m_network = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater());
+        m_network = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, platform::DeleteLater());
 }
 
 QCoro::Task<AuthService::Answer> AuthService::send(QByteArray method, QString path, QByteArray body,

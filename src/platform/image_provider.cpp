@@ -1,6 +1,7 @@
 #include "image_provider.h"
 
 #include <QMetaObject>
+#include <QQmlEngine>
 
 namespace platform {
 
@@ -101,6 +102,11 @@ QQuickImageResponse *ImageProvider::requestImageResponse(const QString &id, cons
         response->moveToThread(m_cache->thread());
     QMetaObject::invokeMethod(response, &CachedImageResponse::start, Qt::QueuedConnection);
     return response;
+}
+
+ImageCache *ImageProvider::cacheOf(QQmlEngine *engine) {
+    auto *provider = engine ? dynamic_cast<ImageProvider *>(engine->imageProvider(kName)) : nullptr;
+    return provider ? provider->cache() : nullptr;
 }
 
 }  // namespace platform

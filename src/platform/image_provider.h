@@ -44,6 +44,8 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
     // For other providers that draw on the cache's pictures.
     ImageCache *cache() const { return m_cache; }
+    // The cache behind the provider installed on `engine`; none without one.
+    static ImageCache *cacheOf(QQmlEngine *engine);
 
 private:
     QPointer<ImageCache> m_cache;

@@ -1,5 +1,7 @@
 #include "config_service.h"
 
+#include "delete_later.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,10 +12,6 @@ namespace {
 constexpr int kTimeoutMs = 15'000;
 // The file is a few hundred bytes; anything far larger is not it.
 constexpr qint64 kLargestAnswer = 1 << 20;
-
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
 
 }  // namespace
 
@@ -27,7 +25,7 @@ QCoro::Task<std::optional<AdvertisementConfig>> ConfigService::loadAdvertisement
     std::shared_ptr<QNetworkAccessManager> network = m_network;
     QNetworkRequest request(m_address);
     request.setTransferTimeout(kTimeoutMs);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
+    std::unique_ptr<QNetworkReply, platform::DeleteLater> reply(network->get(request));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     QString why;

@@ -13,3 +13,12 @@ std::optional<feedkit::Reaction> getReactionsByType(const feedkit::ReactionsByKi
 
 // The activity's "attachments" items whose "type" is "image"; none when there are none.
 std::optional<QList<feedkit::Json>> getActivityAttachments(const feedkit::Activity &activity);
+
+// What a post shows: the text and the picture items of its newest "edit" reaction where
+// that reaction carries them (an "img" that is not a list of pictures shows none), else
+// the post's own "tweet" and image attachments. The editor starts from the same content.
+struct PostContent {
+    QString text;
+    QList<feedkit::Json> images;
+};
+PostContent shownContent(const feedkit::Activity &activity);

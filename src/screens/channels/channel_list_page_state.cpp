@@ -67,13 +67,10 @@ void ChannelListPageState::loadAdvertisementConfig() {
 
 void ChannelListPageState::prefetchSplashPicture() {
     const auto &splash = m_adConfig->splash;
-    QQmlEngine *engine = qmlEngine(this);
-    if (!splash || !splash->imgUrl || splash->imgUrl->isEmpty() || !engine)
+    platform::ImageCache *cache = platform::ImageProvider::cacheOf(qmlEngine(this));
+    if (!splash || !splash->imgUrl || splash->imgUrl->isEmpty() || !cache)
         return;
-    auto *provider = dynamic_cast<platform::ImageProvider *>(engine->imageProvider(platform::ImageProvider::kName));
-    if (!provider || !provider->cache())
-        return;
-    m_splashPrefetch = provider->cache()->load(QUrl(*splash->imgUrl), kSplashPrefetchSize, platform::ImageFit::Scale);
+    m_splashPrefetch = cache->load(QUrl(*splash->imgUrl), kSplashPrefetchSize, platform::ImageFit::Scale);
     // Only the fetched bytes matter: the load is let go once it ends, failed or not.
     connect(m_splashPrefetch.get(), &platform::ImageLoad::finished, this, [this] {
         QMetaObject::invokeMethod(this, [this] { m_splashPrefetch.reset(); }, Qt::QueuedConnection);

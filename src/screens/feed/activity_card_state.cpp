@@ -5,6 +5,7 @@
 #include "feed/activity_functions.h"
 #include "feed/feed_formats.h"
 #include "feed/korvi_feed_client.h"
+#include "util/get_as.h"
 
 #include <image_provider.h>
 
@@ -12,21 +13,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-namespace {
-
-QString jsonText(const feedkit::Json &object, const char *key) {
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-bool hasText(const feedkit::Json &object, const char *key) {
-    return object.is_object() && object.contains(key) && object[key].is_string();
-}
-
-}  // namespace
 
 ActivityCardState::ActivityCardState(feedkit::Activity activity, const QList<chatkit::User> &users,
                                      std::shared_ptr<const ActivityCardContext> context, QObject *parent)
@@ -42,24 +28,15 @@ ActivityCardState::ActivityCardState(feedkit::Activity activity, const QList<cha
         m_writer.name = actor;
     }
 
-    const std::optional<feedkit::Reaction> editReaction = getReactionsByType(m_activity.latestReactions, QStringLiteral("edit"));
-    m_text = editReaction && hasText(editReaction->data, "tweet") ? jsonText(editReaction->data, "tweet")
-                                                                  : jsonText(m_activity.extraData, "tweet");
+    PostContent shown = shownContent(m_activity);
+    m_text = shown.text;
     m_postedOn = postedOnLine(m_activity.time);
 
     m_likeReaction = getReactionsByType(m_activity.ownReactions, QStringLiteral("like"), m_context->feedUserId);
     m_liked = m_likedOnServer = m_likeReaction.has_value();
     m_likeCount = m_likeCountOnServer = std::max(0, m_activity.reactionCounts.value(QStringLiteral("like"), 0));
 
-    QList<feedkit::Json> items;
-    if (editReaction && editReaction->data.is_object() && editReaction->data.contains("img")) {
-        const feedkit::Json &img = editReaction->data["img"];
-        if (img.is_array())
-            for (const feedkit::Json &item : img)
-                items << item;
-    } else if (auto attachments = getActivityAttachments(m_activity)) {
-        items = *attachments;
-    }
+    QList<feedkit::Json> items = std::move(shown.images);
     m_hasImages = !items.isEmpty();
     m_imagesAskedFor = int(items.size());
     if (m_hasImages)
@@ -69,7 +46,7 @@ ActivityCardState::ActivityCardState(feedkit::Activity activity, const QList<cha
 }
 
 bool ActivityCardState::editable(const feedkit::Activity &activity) {
-    return activity.time.isValid() && !activity.foreignId.isEmpty() && hasText(activity.extraData, "tweet");
+    return activity.time.isValid() && !activity.foreignId.isEmpty() && getAs<QString>(activity.extraData, "tweet").has_value();
 }
 
 bool ActivityCardState::canEdit() const {
@@ -94,7 +71,12 @@ QCoro::Task<> ActivityCardState::loadImages(QList<feedkit::Json> items) {
     QPointer<ActivityCardState> self(this);
     // Each slot keeps its item's place, whichever way the picture comes.
     std::vector<std::optional<Image>> places(items.size());
-    std::vector<std::pair<int, QCoro::Task<std::optional<QString>>>> reads;
+    struct Read {
+        int index;
+        QString key;
+        QCoro::Task<std::optional<QString>> task;
+    };
+    std::vector<Read> reads;
     auto readOne = [](std::shared_ptr<const feedkit::ImageStorage> reader, QString url) -> QCoro::Task<std::optional<QString>> {
         try {
             co_return co_await reader->get(url);
@@ -103,7 +85,7 @@ QCoro::Task<> ActivityCardState::loadImages(QList<feedkit::Json> items) {
         }
     };
     for (int i = 0; i < items.size(); ++i) {
-        const QString stored = jsonText(items[i], "url");
+        const QString stored = getAs<QString>(items[i], "url").value_or(QString());
         if (stored.isEmpty())
             continue;
         const QString key = decodeUrlComponent(stored);
@@ -111,12 +93,12 @@ QCoro::Task<> ActivityCardState::loadImages(QList<feedkit::Json> items) {
         if (!file.isEmpty())
             places[i] = Image{file, true, key};
         else if (m_context->imageReader)
-            reads.emplace_back(i, readOne(m_context->imageReader, key));
+            reads.push_back(Read{i, key, readOne(m_context->imageReader, key)});
     }
-    for (auto &[index, read] : reads) {
-        std::optional<QString> fresh = co_await std::move(read);
+    for (Read &read : reads) {
+        std::optional<QString> fresh = co_await std::move(read.task);
         if (fresh && !fresh->isEmpty())
-            places[index] = Image{*fresh, false, decodeUrlComponent(jsonText(items[index], "url"))};
+            places[read.index] = Image{*fresh, false, read.key};
     }
     if (!self)
         co_return;

@@ -63,12 +63,10 @@ QCoro::Task<> FeedHomeScreenState::waitForUsers() {
     m_waiting = false;
     auto *timeline = new TimelineScreenState(*feedUser, chatUser, scope(), this);
     // The cards look pictures up in the program's image cache, where the views keep them.
-    if (QQmlEngine *engine = qmlEngine(this))
-        if (auto *provider = dynamic_cast<platform::ImageProvider *>(engine->imageProvider(platform::ImageProvider::kName)))
-            if (QPointer<platform::ImageCache> cache = provider->cache())
-                timeline->setCachedFileLookup([cache](const QString &key) {
-                    return cache ? cache->cachedFile(QUrl(key)) : QString();
-                });
+    if (QPointer<platform::ImageCache> cache = platform::ImageProvider::cacheOf(qmlEngine(this)))
+        timeline->setCachedFileLookup([cache](const QString &key) {
+            return cache ? cache->cachedFile(QUrl(key)) : QString();
+        });
     m_timeline = timeline;
     setStatus(Status::Ready);
     co_await timeline->start();

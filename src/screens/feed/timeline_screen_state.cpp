@@ -12,6 +12,7 @@
 #include "feed/korvi_feed_client.h"
 #include "secure_store.h"
 #include "user.h"
+#include "util/get_as.h"
 #include "util/roles.h"
 
 #include <feed_error.h>
@@ -23,8 +24,16 @@
 namespace {
 
 QString feedUsername(const feedkit::FeedUser &user) {
-    const auto it = user.data.find("username");
-    return it != user.data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    return getAs<QString>(user.data, "username").value_or(QString());
+}
+
+// A page of the timeline as the cards need it: with the member's own reactions, the
+// counts, the children and the latest reactions.
+feedkit::FeedReadOptions pageOptions(int limit) {
+    feedkit::FeedReadOptions options;
+    options.limit = limit;
+    options.withOwnReactions = options.withReactionCounts = options.withOwnChildren = options.withRecentReactions = true;
+    return options;
 }
 
 // The image entries of an edit or post: {"url", "type": "image"} per item; a new upload's
@@ -36,12 +45,6 @@ feedkit::Json imageEntries(const QList<DialogImgListItem> &items) {
         entries.push_back(feedkit::Json{{"url", url.toStdString()}, {"type", "image"}});
     }
     return entries;
-}
-
-QString textOf(const feedkit::Json &object) {
-    const auto it = object.is_object() ? object.find("tweet") : object.end();
-    return object.is_object() && it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                                     : QString();
 }
 
 }  // namespace
@@ -266,10 +269,8 @@ QCoro::Task<> TimelineScreenState::loadActivities(bool firstLoad, bool pullToRef
         co_await flushPendingLikes();
         if (!self)
             co_return;
-        feedkit::FeedReadOptions options;
-        options.limit = kPageSize;
+        feedkit::FeedReadOptions options = pageOptions(kPageSize);
         options.offset = 0;
-        options.withOwnReactions = options.withReactionCounts = options.withOwnChildren = options.withRecentReactions = true;
         feedkit::ActivitiesPage page = co_await timelineFeed().getEnrichedActivities(options);
         if (!self)
             co_return;
@@ -306,10 +307,8 @@ QCoro::Task<> TimelineScreenState::loadNextPage() {
     m_loadingMore = true;
     emit loadingChanged();
     try {
-        feedkit::FeedReadOptions options;
-        options.limit = kPageSize;
+        feedkit::FeedReadOptions options = pageOptions(kPageSize);
         options.idLt = m_activities->cardAt(m_activities->rowCount() - 1)->activityId();
-        options.withOwnReactions = options.withReactionCounts = options.withOwnChildren = options.withRecentReactions = true;
         feedkit::ActivitiesPage page = co_await timelineFeed().getEnrichedActivities(options);
         if (!self)
             co_return;
@@ -372,30 +371,38 @@ QCoro::Task<std::optional<DialogRetuern>> TimelineScreenState::openEditor(Dialog
 QCoro::Task<> TimelineScreenState::addFlow() {
     if (!staff() || !feedClient())
         co_return;  // only staff write the timeline
-    QPointer<TimelineScreenState> self(this);
     const QString username = feedUsername(m_feedUser);
     if (username.isEmpty()) {
         // Checked before anything is typed: the post could not be written.
         failed(std::make_exception_ptr(std::runtime_error("the feed user has no \"username\"")), true);
         co_return;
     }
-    DialogRetuern content;
+    DialogRetuern empty;
+    co_await saveFromEditor(std::move(empty), std::nullopt);
+}
+
+QCoro::Task<> TimelineScreenState::saveFromEditor(DialogRetuern content, std::optional<feedkit::Activity> edited) {
+    QPointer<TimelineScreenState> self(this);
     QList<DialogImgListItem> removed;
     for (;;) {
-        std::optional<DialogRetuern> post = co_await openEditor(content, &removed, false);
-        if (!self || !post)
+        std::optional<DialogRetuern> result = co_await openEditor(content, &removed, edited.has_value());
+        if (!self || !result)
             co_return;
         try {
-            co_await writeActivity(*post);
+            if (edited)
+                co_await writeEdit(*edited, *result);
+            else
+                co_await writeActivity(*result);
             if (!self)
                 co_return;
+            // Only once saved: a failed save reopens the editor with these images still in it.
             AddActivityDialogState::deleteInBackground(feedClient()->images(), removed);
             break;
         } catch (...) {
             if (!self)
                 co_return;
             failed(std::current_exception(), true);
-            content = *post;  // the editor comes back with the same text and images
+            content = *result;  // the editor comes back with the same text and images
         }
     }
     co_await loadActivities(false, true);
@@ -421,41 +428,13 @@ QCoro::Task<> TimelineScreenState::writeActivity(DialogRetuern post) {
 QCoro::Task<> TimelineScreenState::editActivity(feedkit::Activity activity) {
     if (!staff() || !feedClient() || !ActivityCardState::editable(activity))
         co_return;
-    QPointer<TimelineScreenState> self(this);
-    const std::optional<feedkit::Reaction> shown = getReactionsByType(activity.latestReactions, QStringLiteral("edit"));
+    const PostContent shown = shownContent(activity);
     DialogRetuern content;
-    content.message = shown ? textOf(shown->data) : textOf(activity.extraData);
-    QList<feedkit::Json> images;
-    if (shown) {
-        if (shown->data.is_object() && shown->data.contains("img") && shown->data["img"].is_array())
-            for (const feedkit::Json &item : shown->data["img"])
-                images << item;
-    } else if (auto attachments = getActivityAttachments(activity)) {
-        images = *attachments;
-    }
-    for (const feedkit::Json &item : images)
-        if (item.is_object() && item.contains("url") && item["url"].is_string())
-            content.imgList.append({QString::fromStdString(item["url"].get<std::string>()), DialogImgTypeEnum::succeed});
-
-    QList<DialogImgListItem> removed;
-    for (;;) {
-        std::optional<DialogRetuern> edit = co_await openEditor(content, &removed, true);
-        if (!self || !edit)
-            co_return;
-        try {
-            co_await writeEdit(activity, *edit);
-            if (!self)
-                co_return;
-            AddActivityDialogState::deleteInBackground(feedClient()->images(), removed);
-            break;
-        } catch (...) {
-            if (!self)
-                co_return;
-            failed(std::current_exception(), true);
-            content = *edit;
-        }
-    }
-    co_await loadActivities(false, true);
+    content.message = shown.text;
+    for (const feedkit::Json &item : shown.images)
+        if (const std::optional<QString> url = getAs<QString>(item, "url"))
+            content.imgList.append({*url, DialogImgTypeEnum::succeed});
+    co_await saveFromEditor(std::move(content), std::move(activity));
 }
 
 QCoro::Task<> TimelineScreenState::writeEdit(feedkit::Activity activity, DialogRetuern edit) {

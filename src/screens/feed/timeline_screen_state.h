@@ -107,6 +107,9 @@ private:
     // as the editor's removed list and goes out as it was at the end.
     QCoro::Task<std::optional<DialogRetuern>> openEditor(DialogRetuern content, QList<DialogImgListItem> *removed,
                                                          bool editing);
+    // Opens the editor with `content` until what it gives is saved (a new post, or an edit of
+    // `edited`), then reloads the list; a failed save reopens it with the same content.
+    QCoro::Task<> saveFromEditor(DialogRetuern content, std::optional<feedkit::Activity> edited);
     QCoro::Task<> writeActivity(DialogRetuern post);
     QCoro::Task<> writeEdit(feedkit::Activity activity, DialogRetuern edit);
     void failed(std::exception_ptr error, bool keepList);

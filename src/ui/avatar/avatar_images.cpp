@@ -22,9 +22,8 @@ QString providerUrl(const QString &path) {
 AvatarImages *AvatarImages::create(QQmlEngine *qmlEngine, QJSEngine *) {
     if (!qmlEngine->imageProvider(QLatin1String(AvatarImageProvider::kId))) {
         // The program's image cache when its engine has one.
-        auto *images = dynamic_cast<platform::ImageProvider *>(qmlEngine->imageProvider(platform::ImageProvider::kName));
         qmlEngine->addImageProvider(QLatin1String(AvatarImageProvider::kId),
-                                    new AvatarImageProvider(images ? images->cache() : nullptr));
+                                    new AvatarImageProvider(platform::ImageProvider::cacheOf(qmlEngine)));
     }
     return new AvatarImages;
 }

@@ -5,6 +5,7 @@
 
 #include "accessible_view.h"
 #include "view_input.h"
+#include "view_checks.h"
 #include "view_program.h"
 
 #include "my_app_state.h"
@@ -18,7 +19,9 @@
 #include <QTest>
 
 using view::findAccessible;
+using view::failOnQmlFaults;
 using view::findControl;
+using view::holdsFocus;
 
 class AccountPagesViewTest : public QObject {
     Q_OBJECT
@@ -26,27 +29,6 @@ class AccountPagesViewTest : public QObject {
 
     QQuickWindow *window() const { return m_view.window(); }
     QQuickItem *focused() const { return window()->activeFocusItem(); }
-    static bool holdsFocus(QQuickItem *control, QQuickItem *focus) {
-        for (; focus; focus = focus->parentItem())
-            if (focus == control)
-                return true;
-        return false;
-    }
-    void failOnQmlFaults() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
-    }
-    void checkPage(const QString &name) {
-        QVERIFY(m_view.waitForPagesToSettle());
-        for (const int theme : {1, -1}) {
-            m_view.program()->preferences()->setTheme(theme);
-            QVERIFY(m_view.savePicture(name + (theme == 1 ? QStringLiteral("-light") : QStringLiteral("-dark"))));
-            const QStringList unnamed = view::unnamedControls(window());
-            QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
-            const QStringList low = view::lowContrastTexts(window());
-            QVERIFY2(low.isEmpty(), qPrintable(name + QStringLiteral(": ") + low.join(QStringLiteral("; "))));
-        }
-    }
     QString topRoute() const { return m_view.program()->shell()->navigator()->current()->name(); }
     // Tab until `control` holds the focus; false after a whole round without it.
     bool tabTo(QQuickItem *control) {
@@ -110,7 +92,7 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(findAccessible(window(), QAccessible::StaticText, QStringLiteral("Username is already taken")),
                                  10000);
-        checkPage(QStringLiteral("signup-errors"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("signup-errors"));
 
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_COMPARE(topRoute(), QStringLiteral("/login_page"));
@@ -129,12 +111,12 @@ private slots:
         view::typeText(window(), QStringLiteral("6502530001"));
         QTRY_COMPARE(phone->property("text").toString(), QStringLiteral("(650) 253-0001"));  // formatted as typed
         QVERIFY(findControl(window(), QAccessible::Button, QStringLiteral("Send SMS Code")));
-        checkPage(QStringLiteral("forget-password"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("forget-password"));
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(findAccessible(window(), QAccessible::StaticText, QStringLiteral("No account uses this phone number")),
                                  10000);
         QCOMPARE(topRoute(), QStringLiteral("/forget_password"));
-        checkPage(QStringLiteral("forget-password-alert"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("forget-password-alert"));
     }
 
     void profileByKeyboard() {
@@ -164,7 +146,7 @@ private slots:
         for (const QString &name : {QStringLiteral("Change avatar"), QStringLiteral("Update"),
                                     QStringLiteral("Change Password"), QStringLiteral("Delete Account")})
             QVERIFY2(findControl(window(), QAccessible::Button, name), qPrintable(name));
-        checkPage(QStringLiteral("profile"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("profile"));
 
         // A taken user name: Enter in the e-mail updates, the refusal shows under the name.
         QTRY_VERIFY(holdsFocus(username, focused()));
@@ -175,7 +157,7 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(findAccessible(window(), QAccessible::StaticText, QStringLiteral("Username is already taken")),
                                  10000);
-        checkPage(QStringLiteral("profile-error"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("profile-error"));
     }
 
     void cleanupTestCase() { m_view.stopProgram(); }
