@@ -1,5 +1,7 @@
 #include "freedesktop_notifier.h"
 
+#include "xml_text.h"
+
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusPendingCallWatcher>
@@ -19,22 +21,6 @@ const QString kDefaultAction = QStringLiteral("default");
 constexpr int kTimeoutServerDefault = -1;
 
 }  // namespace
-
-QString escapeNotificationMarkup(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 FreedesktopNotifier::FreedesktopNotifier(QString appName, QString iconPath, QString desktopEntry, QObject *parent)
     : DesktopNotifier(parent),
@@ -83,7 +69,7 @@ void FreedesktopNotifier::send(const DesktopNotification &notification) {
     if (!notification.iconPath.isEmpty())
         hints.insert(QStringLiteral("image-path"), notification.iconPath);
     const uint replaces = m_idByKey.value(notification.key, 0);
-    const QString body = m_bodyMarkup ? escapeNotificationMarkup(notification.body) : notification.body;
+    const QString body = m_bodyMarkup ? escapeXmlText(notification.body) : notification.body;
     const QString key = notification.key;
     auto *watcher = new QDBusPendingCallWatcher(
         m_server->asyncCall(QStringLiteral("Notify"), m_appName, replaces, m_iconPath, notification.summary, body,

@@ -49,7 +49,4 @@ private:
     QHash<uint, QString> m_tokens;  // activation tokens waiting for their click
 };
 
-// The text with the characters that the notification body markup reads escaped.
-QString escapeNotificationMarkup(const QString &text);
-
 }  // namespace platform

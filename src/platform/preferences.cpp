@@ -84,4 +84,12 @@ void Preferences::setFontSize(double value) {
     setReal(QLatin1String(kFontSize), value);
 }
 
+bool Preferences::desktopNotifications() const {
+    return integer(QLatin1String(kDesktopNotifications)).value_or(1) != 0;
+}
+
+void Preferences::setDesktopNotifications(bool on) {
+    setInteger(QLatin1String(kDesktopNotifications), on ? 1 : 0);
+}
+
 }  // namespace platform

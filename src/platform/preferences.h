@@ -20,6 +20,8 @@ class Preferences : public QObject {
 public:
     static constexpr const char *kTheme = "theme";
     static constexpr const char *kFontSize = "font_size";
+    // Whether new messages pop up on the desktop (on unless switched off).
+    static constexpr const char *kDesktopNotifications = "desktop_notifications";
     static constexpr int kDefaultTheme = 0;
     static constexpr double kDefaultFontSize = 14.0;
 
@@ -39,6 +41,8 @@ public:
     void setTheme(int value);
     double fontSize() const;
     void setFontSize(double value);
+    bool desktopNotifications() const;
+    void setDesktopNotifications(bool on);
 
 signals:
     void changed(const QString &key);

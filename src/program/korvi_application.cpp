@@ -4,7 +4,7 @@
 
 bool KorviApplication::notify(QObject *receiver, QEvent *event) {
     try {
-        return QGuiApplication::notify(receiver, event);
+        return QApplication::notify(receiver, event);
     } catch (...) {
         platform::reportUnhandled(std::current_exception());
         return false;

@@ -1,11 +1,11 @@
 #pragma once
 // The application object: an exception that escapes an event handler reaches error
-// reporting instead of ending the program.
+// reporting instead of ending the program. A widgets application, for the tray icon.
 
-#include <QGuiApplication>
+#include <QApplication>
 
-class KorviApplication : public QGuiApplication {
+class KorviApplication : public QApplication {
 public:
-    using QGuiApplication::QGuiApplication;
+    using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override;
 };

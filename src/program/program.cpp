@@ -14,6 +14,8 @@
 #include "startup_report.h"
 #include "system_color_scheme.h"
 #include "theme/app_theme.h"
+#include "tray_icon.h"
+#include "window_raise.h"
 
 #include "chat/korvi_chat_client.h"
 #include "chatkit/client/image_url.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -104,6 +107,7 @@ struct Program::Parts {
     std::unique_ptr<MyAppState> shell;
     std::unique_ptr<platform::ImageCache> images;
     std::unique_ptr<platform::DesktopNotifier> notifier;
+    std::unique_ptr<platform::TrayIcon> tray;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -146,6 +150,10 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>()) {
 
     p.notifier = makeNotifier(p.dataDir);
     platform::DesktopNotifier::setCurrent(p.notifier.get());
+    p.tray = std::make_unique<platform::TrayIcon>(QIcon(QStringLiteral(":/qt/qml/Korvi/Ui/assets/logo.svg")),
+                                                  QGuiApplication::applicationDisplayName(), QStringLiteral("korvi"));
+    platform::TrayIcon::setCurrent(p.tray.get());
+    QObject::connect(p.tray.get(), &platform::TrayIcon::activated, [] { platform::raiseProgramWindow(); });
 
     MyAppState::Services services;
     services.config = &config;

@@ -133,6 +133,7 @@ class AppLocalizations : public QObject {
     Q_PROPERTY(QString settings READ settings CONSTANT)
     Q_PROPERTY(QString clearCache READ clearCache CONSTANT)
     Q_PROPERTY(QString notification READ notification CONSTANT)
+    Q_PROPERTY(QString desktopNotifications READ desktopNotifications CONSTANT)
     Q_PROPERTY(QString clearCacheResult READ clearCacheResult CONSTANT)
     Q_PROPERTY(QString clearCacheAreYouSure READ clearCacheAreYouSure CONSTANT)
     Q_PROPERTY(QString signOut READ signOut CONSTANT)
@@ -303,6 +304,7 @@ public:
     QString settings() const { return text("settings"); }
     QString clearCache() const { return text("clear_cache"); }
     QString notification() const { return text("notification"); }
+    QString desktopNotifications() const { return text("desktop_notifications"); }
     QString clearCacheResult() const { return text("clear_cache_result"); }
     QString clearCacheAreYouSure() const { return text("clear_cache_are_you_sure"); }
     QString signOut() const { return text("sign_out"); }

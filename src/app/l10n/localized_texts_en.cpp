@@ -111,6 +111,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings", u"Settings"},
     {"clear_cache", u"Clear Cache"},
     {"notification", u"Notification"},
+    {"desktop_notifications", u"Desktop notifications"},
     {"clear_cache_result", u"Cache cleared. Please restart the app to take effect."},
     {"clear_cache_are_you_sure", u"Are you sure you want to clear local cache?\n"},
     {"sign_out", u"Sign out"},

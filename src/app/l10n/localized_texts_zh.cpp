@@ -112,6 +112,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings", u"设置"},
     {"clear_cache", u"清除缓存"},
     {"notification", u"通知"},
+    {"desktop_notifications", u"桌面通知"},
     {"clear_cache_result", u"缓存已清除，请重启应用以生效。"},
     {"clear_cache_are_you_sure", u"确定要清除本地缓存吗？\n"},
     {"sign_out", u"退出登录"},

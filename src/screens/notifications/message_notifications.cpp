@@ -11,9 +11,13 @@
 
 #include "desktop_notifier.h"
 #include "error_reporter.h"
+#include "image_cache.h"
+#include "image_provider.h"
+#include "preferences.h"
+#include "tray_icon.h"
+#include "window_raise.h"
 
-#include <QGuiApplication>
-#include <QQuickWindow>
+#include <QQmlEngine>
 
 using namespace chatkit;
 
@@ -21,6 +25,8 @@ namespace {
 
 // Message ids remembered to notify once each; older ones are forgotten in one go.
 constexpr int kRememberedIds = 2000;
+// The size the author's picture is fetched at (notification servers draw it small).
+constexpr QSize kPictureSize(96, 96);
 
 bool isMessageEvent(const QString &type) {
     return type == QLatin1String("message.new") || type == QLatin1String("notification.message_new");
@@ -33,7 +39,9 @@ MessageNotifications::MessageNotifications(QObject *parent) : ScreenState(parent
 }
 
 MessageNotifications::~MessageNotifications() {
-    // Signing out (the home page going) takes the member's notifications with it.
+    // Signing out (the home page going) takes the member's notifications and count with it.
+    if (platform::TrayIcon *t = tray())
+        t->setUnreadCount(0);
     if (platform::DesktopNotifier *n = notifier())
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
             n->close(it.key());
@@ -49,17 +57,43 @@ platform::DesktopNotifier *MessageNotifications::notifier() const {
     return m_notifier ? m_notifier.data() : platform::DesktopNotifier::current();
 }
 
+void MessageNotifications::setImageCache(platform::ImageCache *cache) {
+    m_imageCache = cache;
+}
+
+void MessageNotifications::setTray(platform::TrayIcon *tray) {
+    m_tray = tray;
+    showUnreadCount();
+}
+
+platform::TrayIcon *MessageNotifications::tray() const {
+    return m_tray ? m_tray.data() : platform::TrayIcon::current();
+}
+
+platform::ImageCache *MessageNotifications::imageCache() const {
+    return m_imageCache ? m_imageCache.data() : platform::ImageProvider::cacheOf(qmlEngine(this));
+}
+
 void MessageNotifications::attached() {
     KorviChatClient *client = scope() ? scope()->chatClient() : nullptr;
     if (!client)
         return;
     connect(client, &ChatClient::eventReceived, this, &MessageNotifications::onEvent, Qt::UniqueConnection);
+    connect(client, &ChatClient::unreadCountsChanged, this, &MessageNotifications::showUnreadCount,
+            Qt::UniqueConnection);
+    showUnreadCount();
     if (Navigator *navigator = route() ? route()->navigator() : nullptr)
         connect(navigator, &Navigator::stackChanged, this, &MessageNotifications::followTop, Qt::UniqueConnection);
     disconnect(m_activated);
     if (platform::DesktopNotifier *n = notifier())
         m_activated = connect(n, &platform::DesktopNotifier::activated, this,
                               [this](const QString &key, const QString &token) { open(key, token); });
+}
+
+void MessageNotifications::showUnreadCount() {
+    KorviChatClient *client = scope() ? scope()->chatClient() : nullptr;
+    if (platform::TrayIcon *t = tray(); t && client)
+        t->setUnreadCount(client->totalUnreadCount());
 }
 
 QString MessageNotifications::openCid() const {
@@ -87,6 +121,8 @@ void MessageNotifications::onEvent(const Event &event) {
         return;
     KorviChatClient *client = scope() ? scope()->chatClient() : nullptr;
     if (!client || !client->currentUser())
+        return;
+    if (platform::Preferences *prefs = scope()->preferences(); prefs && !prefs->desktopNotifications())
         return;
     const Message &message = *event.message;
     const QString cid = event.cid;
@@ -117,6 +153,7 @@ void MessageNotifications::queue(const QString &cid, const Event &event, Channel
     ++pending.count;
     const UserPtr author = message.user ? message.user : event.user;
     pending.author = author && !author->name.isEmpty() ? author->name : (author ? author->id : QString());
+    pending.authorImage = author ? author->image : QString();
     pending.text = message.text();
     if (channel && channel->isInitialized())
         pending.channelName = channel->state()->name();
@@ -143,6 +180,8 @@ void MessageNotifications::showNow(const QString &cid) {
     if (it == m_pending.end() || !n)
         return;
     Pending &pending = *it;
+    if (waitForPicture(cid, pending))
+        return;
     pending.lastShownMs = m_clock.elapsed();
     QStringList lines;
     if (!pending.channelName.isEmpty())
@@ -151,7 +190,32 @@ void MessageNotifications::showNow(const QString &cid) {
         lines << tr("%n new messages", nullptr, pending.count);
     else if (!pending.text.isEmpty())
         lines << pending.text;
-    n->show({cid, pending.author, lines.join(QLatin1Char('\n')), {}});
+    platform::ImageCache *cache = imageCache();
+    const QString picture = cache && !pending.authorImage.isEmpty() ? cache->cachedFile(QUrl(pending.authorImage)) : QString();
+    n->show({cid, pending.author, lines.join(QLatin1Char('\n')), picture});
+}
+
+bool MessageNotifications::waitForPicture(const QString &cid, Pending &pending) {
+    platform::ImageCache *cache = imageCache();
+    const QUrl url(pending.authorImage);
+    if (!cache || pending.authorImage.isEmpty() || pending.pictureAsked == pending.authorImage ||
+        !cache->cachedFile(url).isEmpty() || !url.isValid())
+        return false;
+    pending.pictureAsked = pending.authorImage;
+    // The load lives until the picture is there or the wait is over, whichever comes
+    // first; deleting it stops a fetch still running.
+    auto *load = cache->load(url, kPictureSize).release();
+    load->setParent(this);
+    auto done = [this, cid, load] {
+        if (load->property("done").toBool())
+            return;
+        load->setProperty("done", true);
+        load->deleteLater();
+        showNow(cid);
+    };
+    connect(load, &platform::ImageLoad::finished, this, done);
+    QTimer::singleShot(kPictureWaitMs, load, done);
+    return true;
 }
 
 void MessageNotifications::open(const QString &cid, const QString &activationToken) {
@@ -159,7 +223,7 @@ void MessageNotifications::open(const QString &cid, const QString &activationTok
     const qsizetype colon = cid.indexOf(QLatin1Char(':'));
     if (!client || colon <= 0 || colon == cid.size() - 1)
         return;
-    raiseWindow(activationToken);
+    platform::raiseProgramWindow(activationToken);
     if (openCid() == cid)
         return;
     platform::runDetached([](QPointer<MessageNotifications> self, QPointer<KorviChatClient> client, QString cid)
@@ -175,20 +239,4 @@ void MessageNotifications::open(const QString &cid, const QString &activationTok
             co_return;
         openChannelPage(*navigator, channel);
     }(this, client, cid));
-}
-
-void MessageNotifications::raiseWindow(const QString &activationToken) {
-    // Under Wayland the compositor lets a window take the focus only with the token the
-    // notification server handed over with the click.
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (qobject_cast<QQuickWindow *>(window) && window->isVisible()) {
-            if (window->windowState() & Qt::WindowMinimized)
-                window->showNormal();
-            window->raise();
-            window->requestActivate();
-            return;
-        }
-    }
 }

@@ -6,8 +6,8 @@ import Korvi.App
 import Korvi.Ui
 import Korvi.Screens
 
-// "/settings_page". By keyboard: Tab goes back arrow, switch, size slider (arrow keys
-// change and store the size), Clear Cache; Esc goes back.
+// "/settings_page". By keyboard: Tab goes back arrow, the two switches, size slider (arrow
+// keys change and store the size), Clear Cache; Esc goes back.
 Page {
     id: page
     property PageRoute route
@@ -60,6 +60,20 @@ Page {
                 state.setNotification(checked)
                 // A toggle replaced the binding; the switch follows the state again.
                 checked = Qt.binding(() => state.notification)
+            }
+        }
+        SwitchDelegate {
+            id: desktopSwitch
+            Layout.fillWidth: true
+            text: AppLocalizations.desktopNotifications
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: text
+            Accessible.checkable: true
+            Accessible.checked: checked
+            checked: state.desktopNotifications
+            onToggled: {
+                state.desktopNotifications = checked
+                checked = Qt.binding(() => state.desktopNotifications)
             }
         }
         Rectangle {

@@ -26,11 +26,26 @@ void SettingsPageState::attached() {
             emit notificationChanged();
         });
     }
-    if (platform::Preferences *prefs = scope()->preferences())
+    if (platform::Preferences *prefs = scope()->preferences()) {
         m_fontSize = prefs->real(QLatin1String(platform::Preferences::kFontSize)).value_or(14.0);
+        connect(prefs, &platform::Preferences::changed, this, [this](const QString &key) {
+            if (key == QLatin1String(platform::Preferences::kDesktopNotifications))
+                emit desktopNotificationsChanged();
+        });
+    }
     emit notificationChanged();
     emit fontSizeChanged();
     emit cacheChanged();
+}
+
+bool SettingsPageState::desktopNotifications() const {
+    platform::Preferences *prefs = scope() ? scope()->preferences() : nullptr;
+    return !prefs || prefs->desktopNotifications();
+}
+
+void SettingsPageState::setDesktopNotifications(bool on) {
+    if (platform::Preferences *prefs = scope() ? scope()->preferences() : nullptr)
+        prefs->setDesktopNotifications(on);
 }
 
 QString SettingsPageState::fontSizeLabel() const {

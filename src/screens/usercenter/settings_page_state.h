@@ -1,6 +1,7 @@
 #pragma once
-// The settings page: the notification switch, the message text size, the version, and
-// clearing the local chat cache and the downloaded files.
+// The settings page: the notification switch (the service's pushes), the desktop
+// notification switch (pop-ups on this computer only), the message text size, the
+// version, and clearing the local chat cache and the downloaded files.
 
 #include "screen_state.h"
 
@@ -11,6 +12,8 @@ class SettingsPageState : public ScreenState {
     QML_ELEMENT
     Q_PROPERTY(bool notificationKnown READ notificationKnown NOTIFY notificationChanged)
     Q_PROPERTY(bool notification READ notification NOTIFY notificationChanged)
+    Q_PROPERTY(bool desktopNotifications READ desktopNotifications WRITE setDesktopNotifications NOTIFY
+                   desktopNotificationsChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY fontSizeChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -23,6 +26,8 @@ public:
 
     bool notificationKnown() const { return m_notification.has_value(); }
     bool notification() const { return m_notification.value_or(false); }
+    bool desktopNotifications() const;
+    void setDesktopNotifications(bool on);
     double fontSize() const { return m_fontSize; }
     QString fontSizeLabel() const;
     QString versionText() const;
@@ -42,6 +47,7 @@ public:
 
 signals:
     void notificationChanged();
+    void desktopNotificationsChanged();
     void fontSizeChanged();
     void cacheChanged();
 

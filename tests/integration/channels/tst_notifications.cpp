@@ -7,11 +7,18 @@
 #include "channel_navigation.h"
 #include "channel_page_args.h"
 #include "desktop_notifier.h"
+#include "image_cache.h"
+#include "image_http_fixture.h"
 #include "message_notifications.h"
 #include "notification_decision.h"
+#include "preferences.h"
+#include "test_pictures.h"
+#include "tray_icon.h"
 
 #include "chatkit/client/chat_client.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace chatkit;
@@ -131,6 +138,79 @@ private slots:
         // Messages reach her client in order: once the last is in, the first was decided.
         QTRY_COMPARE(w->notifier.shown.size(), 1);
         QCOMPARE(w->notifier.shown.first().key, loud->cid());
+    }
+
+    void switchedOffInSettingsStaysQuiet() {
+        auto w = watching();
+        QTemporaryDir dir;
+        platform::Preferences prefs(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
+        w->alice->scope->setPreferences(&prefs);
+        prefs.setDesktopNotifications(false);
+        Channel *chat = m_f.makeChannel(*w->bob, QStringLiteral("n-quiet"), {w->alice->id(), w->bob->id()});
+        Channel *mine = alicesHandle(*w, chat);
+
+        m_f.send(chat, QStringLiteral("unseen"));
+        QTRY_VERIFY(mine->state()->messages().last() && mine->state()->messages().last()->text() == "unseen");
+        QVERIFY(w->notifier.shown.isEmpty());
+
+        prefs.setDesktopNotifications(true);
+        m_f.send(chat, QStringLiteral("seen"));
+        QTRY_COMPARE(w->notifier.shown.size(), 1);
+        QCOMPARE(w->notifier.shown.first().body, QStringLiteral("seen"));
+    }
+
+    // The author's picture is fetched for the notification; one that cannot be fetched
+    // leaves the notification without it, never without the notification.
+    void authorPictureShownWhenItCanBeFetched() {
+        auto w = watching();
+        ImageHttpFixture pictures;
+        QVERIFY(pictures.listen());
+        pictures.answers.insert(QStringLiteral("/bob.png"), {200, encodedPicture(testPicture(64, 64), "PNG")});
+        QTemporaryDir dir;
+        platform::ImageCache::Options options;
+        options.diskDirectory = dir.path();
+        platform::ImageCache cache(options);
+        w->notifications->setImageCache(&cache);
+
+        const struct {
+            const char *path;
+            bool pictured;
+        } cases[] = {{"/bob.png", true}, {"/missing.png", false}};
+        for (const auto &c : cases) {
+            QCoro::waitFor(w->bob->client->partialUpdateUser(w->bob->id(),
+                                                             Json{{"image", pictures.url(c.path).toString().toStdString()}}));
+            const QString id = QStringLiteral("n-picture%1").arg(c.pictured);
+            Channel *chat = m_f.makeChannel(*w->bob, id, {w->alice->id(), w->bob->id()});
+            alicesHandle(*w, chat);
+            const qsizetype before = w->notifier.shown.size();
+            m_f.send(chat, QStringLiteral("look"));
+            QTRY_COMPARE(w->notifier.shown.size(), before + 1);
+            const platform::DesktopNotification shown = w->notifier.shown.last();
+            QCOMPARE(shown.key, chat->cid());
+            QCOMPARE(shown.body, QStringLiteral("look"));
+            QCOMPARE(!shown.iconPath.isEmpty(), c.pictured);
+            if (c.pictured)
+                QVERIFY(!QImage(shown.iconPath).isNull());
+        }
+        QCOMPARE(pictures.requestsFor(QStringLiteral("/missing.png")), 1);
+    }
+
+    void unreadCountOnTheTrayUntilSignOut() {
+        auto w = watching();
+        platform::TrayIcon tray(QIcon(), QStringLiteral("Korvi"), QString());
+        w->notifications->setTray(&tray);
+        Channel *chat = m_f.makeChannel(*w->bob, QStringLiteral("n-unread"), {w->alice->id(), w->bob->id()});
+        alicesHandle(*w, chat);
+        const int before = w->alice->client->totalUnreadCount();
+        QCOMPARE(tray.unreadCount(), before);
+
+        m_f.send(chat, QStringLiteral("one"));
+        m_f.send(chat, QStringLiteral("two"));
+        QTRY_COMPARE(tray.unreadCount(), before + 2);
+        QCOMPARE(tray.unreadCount(), w->alice->client->totalUnreadCount());
+
+        w->notifications.reset();  // the main page goes with the sign-out
+        QCOMPARE(tray.unreadCount(), 0);
     }
 
     void clickOpensTheConversationWatchingItFirst() {

@@ -175,6 +175,17 @@ private slots:
         QVERIFY(failed);
         QVERIFY(!page.notification());
         QCOMPARE(m_f.h->store.entries().value(QStringLiteral("ALLOW_NOTIFICATION")), QStringLiteral("1"));
+
+        // The desktop switch is this computer's own: on at first, kept in the preferences,
+        // and the page follows a change made elsewhere.
+        QVERIFY(page.desktopNotifications());
+        QSignalSpy desktopChanged(&page, &SettingsPageState::desktopNotificationsChanged);
+        page.setDesktopNotifications(false);
+        QVERIFY(!m_f.h->preferences->desktopNotifications());
+        QVERIFY(!page.desktopNotifications());
+        m_f.h->preferences->setDesktopNotifications(true);
+        QVERIFY(page.desktopNotifications());
+        QCOMPARE(desktopChanged.size(), 2);
     }
 
     // The member's channels and messages reach the local cache; clearing empties it, and a

@@ -81,7 +81,7 @@ private slots:
         const AppLocalizations english(QStringLiteral("en"));
         const AppLocalizations chinese(QStringLiteral("zh"));
         const QList<QMetaProperty> getters = getterProperties();
-        QCOMPARE(getters.size(), 130);
+        QCOMPARE(getters.size(), 131);
         for (const QMetaProperty &getter : getters) {
             QVERIFY2(getter.isConstant() && getter.typeId() == QMetaType::QString, getter.name());
             const QString en = getter.read(&english).toString();

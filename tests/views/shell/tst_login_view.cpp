@@ -5,6 +5,7 @@
 
 #include "accessible_view.h"
 #include "view_input.h"
+#include "view_checks.h"
 #include "view_program.h"
 
 #include "my_app_state.h"
@@ -20,7 +21,9 @@
 #include <QTest>
 
 using view::findAccessible;
+using view::failOnQmlFaults;
 using view::findControl;
+using view::holdsFocus;
 
 class LoginViewTest : public QObject {
     Q_OBJECT
@@ -29,35 +32,7 @@ class LoginViewTest : public QObject {
     ViewProgram m_view;  // after the store: the program goes first
 
     QQuickWindow *window() const { return m_view.window(); }
-
-    void failOnQmlFaults() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
-    }
-
-    // Both themes: a picture each, every control named, every text readable.
-    void checkPage(const QString &name) {
-        // A page still sliding in is faded and partly out of the window.
-        QVERIFY(m_view.waitForPagesToSettle());
-        for (const int theme : {1, -1}) {
-            m_view.program()->preferences()->setTheme(theme);
-            QVERIFY(m_view.savePicture(name + (theme == 1 ? QStringLiteral("-light") : QStringLiteral("-dark"))));
-            const QStringList unnamed = view::unnamedControls(window());
-            QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
-            const QStringList low = view::lowContrastTexts(window());
-            QVERIFY2(low.isEmpty(), qPrintable(name + QStringLiteral(": ") + low.join(QStringLiteral("; "))));
-        }
-    }
-
     QQuickItem *focused() const { return window()->activeFocusItem(); }
-
-    // True when the focused item is the control or inside it.
-    static bool holdsFocus(QQuickItem *control, QQuickItem *focus) {
-        for (; focus; focus = focus->parentItem())
-            if (focus == control)
-                return true;
-        return false;
-    }
 
 private slots:
     void initTestCase() {
@@ -85,7 +60,7 @@ private slots:
         QQuickItem *login = findControl(window(), QAccessible::Button, QStringLiteral("Login"));
         QQuickItem *signUp = findControl(window(), QAccessible::Button, QStringLiteral("Sign Up"));
         QVERIFY2(password && eye && forget && login && signUp, qPrintable(view::describeTree(window())));
-        checkPage(QStringLiteral("login"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("login"));
 
         QTRY_VERIFY(holdsFocus(username, focused()));  // the page opens in the user name
         for (QQuickItem *next : {password, eye, forget, login, signUp}) {
@@ -110,7 +85,7 @@ private slots:
         QTRY_VERIFY(holdsFocus(login, focused()));
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, QStringLiteral("INVALID USERNAME OR PASSWORD")));
-        checkPage(QStringLiteral("login-error"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("login-error"));
 
         view::clickOn(window(), password);
         QTRY_VERIFY(password->hasActiveFocus());
@@ -129,7 +104,7 @@ private slots:
         QTRY_VERIFY(findControl(window(), QAccessible::Button, QStringLiteral("User Center")));  // the avatar
         QTRY_VERIFY(m_view.program()->shell()->storeNotice().contains(QStringLiteral("only until Korvi closes")));
         QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, m_view.program()->shell()->storeNotice()));
-        checkPage(QStringLiteral("main"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("main"));
     }
 
     // The user center tab, then the settings page: the size slider by keyboard is stored,
@@ -142,7 +117,7 @@ private slots:
         QTRY_VERIFY(tab->property("checked").toBool());
         QTRY_VERIFY2(findControl(window(), QAccessible::ListItem, QStringLiteral("Settings")),
                      qPrintable(view::describeTree(window())));
-        checkPage(QStringLiteral("user-center"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("user-center"));
 
         QQuickItem *settingsRow = findControl(window(), QAccessible::ListItem, QStringLiteral("Settings"));
         settingsRow->forceActiveFocus(Qt::TabFocusReason);
@@ -151,13 +126,18 @@ private slots:
                      qPrintable(view::describeTree(window())));
         QTRY_VERIFY(findAccessible(window(), QAccessible::ListItem, QStringLiteral("Notification"))->state().checked);
         QVERIFY(findControl(window(), QAccessible::Button, QStringLiteral("Back")));
-        checkPage(QStringLiteral("settings"));
+        view::checkPageInBothThemes(m_view, QStringLiteral("settings"));
 
         const double before = m_view.program()->preferences()->fontSize();
         QQuickItem *slider = findControl(window(), QAccessible::Slider, QStringLiteral("Message Size: 14.0"));
         QVERIFY(slider);
         QTRY_VERIFY(findControl(window(), QAccessible::ListItem, QStringLiteral("Notification"))->hasActiveFocus());
-        QTest::keyClick(window(), Qt::Key_Tab);  // from the switch to the slider
+        QTest::keyClick(window(), Qt::Key_Tab);  // to the desktop notification switch, on at first
+        QQuickItem *desktop = findControl(window(), QAccessible::ListItem, QStringLiteral("Desktop notifications"));
+        QVERIFY(desktop);
+        QTRY_VERIFY(desktop->hasActiveFocus());
+        QVERIFY(findAccessible(window(), QAccessible::ListItem, QStringLiteral("Desktop notifications"))->state().checked);
+        QTest::keyClick(window(), Qt::Key_Tab);  // on to the slider
         QTRY_VERIFY(slider->hasActiveFocus());
         QTest::keyClick(window(), Qt::Key_Right);
         QTest::keyClick(window(), Qt::Key_Right);
