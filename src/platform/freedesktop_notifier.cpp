@@ -3,12 +3,13 @@
 #include "xml_text.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDebug>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -26,8 +27,7 @@ FreedesktopNotifier::FreedesktopNotifier(QString appName, QString iconPath, QStr
     : DesktopNotifier(parent),
       m_appName(std::move(appName)),
       m_iconPath(std::move(iconPath)),
-      m_desktopEntry(std::move(desktopEntry)),
-      m_server(new QDBusInterface(kService, kPath, kService, QDBusConnection::sessionBus(), this)) {
+      m_desktopEntry(std::move(desktopEntry)) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     bus.connect(kService, kPath, kService, QStringLiteral("ActivationToken"), this,
@@ -39,8 +39,16 @@ FreedesktopNotifier::FreedesktopNotifier(QString appName, QString iconPath, QStr
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
 
+// Plain asynchronous calls: a QDBusInterface would introspect the server first, a
+// blocking round trip on the GUI thread each time the program starts.
+QDBusPendingCall FreedesktopNotifier::callServer(const QString &method, const QVariantList &arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().asyncCall(message);
+}
+
 void FreedesktopNotifier::readCapabilities() {
-    auto *watcher = new QDBusPendingCallWatcher(m_server->asyncCall(QStringLiteral("GetCapabilities")), this);
+    auto *watcher = new QDBusPendingCallWatcher(callServer(QStringLiteral("GetCapabilities")), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<QStringList> reply = *call;
@@ -71,13 +79,23 @@ void FreedesktopNotifier::send(const DesktopNotification &notification) {
     const uint replaces = m_idByKey.value(notification.key, 0);
     const QString body = m_bodyMarkup ? escapeXmlText(notification.body) : notification.body;
     const QString key = notification.key;
+    const quint64 serial = ++m_lastSerial;
     auto *watcher = new QDBusPendingCallWatcher(
-        m_server->asyncCall(QStringLiteral("Notify"), m_appName, replaces, m_iconPath, notification.summary, body,
-                            QStringList{kDefaultAction, QStringLiteral("Open")}, hints, kTimeoutServerDefault),
+        callServer(QStringLiteral("Notify"), {m_appName, replaces, m_iconPath, notification.summary, body,
+                                              QStringList{kDefaultAction, QStringLiteral("Open")}, hints,
+                                              kTimeoutServerDefault}),
         this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher *call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, serial](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;
+        const ClosedKey closed = m_closed.value(key);
+        if (!reply.isError() && serial <= std::max(closed.upToSerial, m_allClosedUpTo)) {
+            // Closed while the server was still answering: it goes as soon as its id is
+            // known, unless that id (a replacement) was closed already.
+            if (reply.value() != closed.id)
+                callServer(QStringLiteral("CloseNotification"), {reply.value()});
+            return;
+        }
         if (reply.isError()) {
             if (!m_serverMissingLogged)
                 qInfo().noquote() << "desktop notifications are not available:" << reply.error().message();
@@ -95,14 +113,16 @@ void FreedesktopNotifier::send(const DesktopNotification &notification) {
 void FreedesktopNotifier::close(const QString &key) {
     m_waiting.removeIf([&](const DesktopNotification &n) { return n.key == key; });
     const uint id = m_idByKey.value(key, 0);
+    m_closed.insert(key, {m_lastSerial, id});
     if (!id)
         return;
-    m_server->asyncCall(QStringLiteral("CloseNotification"), id);
+    callServer(QStringLiteral("CloseNotification"), {id});
     forget(id);
 }
 
 void FreedesktopNotifier::closeAll() {
     m_waiting.clear();
+    m_allClosedUpTo = m_lastSerial;
     const QList<QString> keys = m_idByKey.keys();
     for (const QString &key : keys)
         close(key);

@@ -6,10 +6,10 @@
 
 #include "desktop_notifier.h"
 
+#include <QDBusPendingCall>
 #include <QHash>
 #include <QSet>
-
-class QDBusInterface;
+#include <QVariantList>
 
 namespace platform {
 
@@ -31,6 +31,7 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
+    static QDBusPendingCall callServer(const QString &method, const QVariantList &arguments = {});
     void readCapabilities();
     void send(const DesktopNotification &notification);
     void forget(uint id);
@@ -38,7 +39,6 @@ private:
     QString m_appName;
     QString m_iconPath;
     QString m_desktopEntry;
-    QDBusInterface *m_server;
     bool m_serverMissingLogged = false;
     bool m_capabilitiesKnown = false;
     bool m_bodyMarkup = false;
@@ -47,6 +47,15 @@ private:
     QHash<QString, uint> m_idByKey;
     QHash<uint, QString> m_keyById;
     QHash<uint, QString> m_tokens;  // activation tokens waiting for their click
+    // Each Notify call is numbered; one answered after its key (or every key) was closed
+    // is closed at once, so a close never misses a notification still on its way.
+    struct ClosedKey {
+        quint64 upToSerial = 0;
+        uint id = 0;  // the one closed then, if it was known
+    };
+    quint64 m_lastSerial = 0;
+    quint64 m_allClosedUpTo = 0;
+    QHash<QString, ClosedKey> m_closed;
 };
 
 }  // namespace platform

@@ -111,6 +111,21 @@ private slots:
         QTRY_COMPARE(m_server->closed.size(), 2);
     }
 
+    void closedWhileTheServerAnswersStillCloses() {
+        startServer({QStringLiteral("body")});
+        platform::FreedesktopNotifier notifier(QStringLiteral("Velmora"), {}, {});
+        notifier.show({QStringLiteral("messaging:a"), QStringLiteral("Ann"), QStringLiteral("hi"), {}});
+        QTRY_COMPARE(m_server->calls.size(), 1);
+        // Closed before the event loop ran: the server's id for it is not known yet.
+        notifier.show({QStringLiteral("messaging:b"), QStringLiteral("Bob"), QStringLiteral("hi"), {}});
+        notifier.close(QStringLiteral("messaging:b"));
+        QTRY_COMPARE(m_server->closed, QList<uint>{42u});
+        notifier.show({QStringLiteral("messaging:c"), QStringLiteral("Cy"), QStringLiteral("hi"), {}});
+        notifier.closeAll();
+        QTRY_COMPARE(m_server->closed.size(), 3);
+        QCOMPARE(QSet<uint>(m_server->closed.cbegin(), m_server->closed.cend()), (QSet<uint>{41u, 42u, 43u}));
+    }
+
     void reportsOnlyClicksOnItsOwnNotifications() {
         startServer({QStringLiteral("actions")});
         platform::FreedesktopNotifier notifier(QStringLiteral("Velmora"), {}, {});

@@ -72,6 +72,19 @@ class GalleryViewTest : public QObject {
             navigator()->pop();
         QVERIFY(m_view.waitForPagesToSettle());
     }
+    // A click can land while the header is still being laid out after the channel loaded
+    // (the mode button joins the actions); one that opened nothing is tried again.
+    bool openChannelMenuShowing(const QString &entry) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QQuickItem *button = item(QStringLiteral("Channel menu"));
+            if (!button)
+                return false;
+            clickOn(window(), button);
+            if (QTest::qWaitFor([&] { return item(entry) != nullptr; }, 5000))
+                return true;
+        }
+        return false;
+    }
     chatkit::Attachment generalAttachment(const QString &type) {
         const auto &messages = channel(QStringLiteral("general"))->state()->messages();
         for (int row = 0; row < messages.size(); ++row)
@@ -113,8 +126,7 @@ private slots:
         navigator()->pushNamed(QStringLiteral("/channel_page"), QVariant::fromValue(ChannelPageArgs{general, {}, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("Channel menu")), 15000);
         QVERIFY(m_view.waitForPagesToSettle());
-        clickOn(window(), item(QStringLiteral("Channel menu")));
-        QTRY_VERIFY(item(entry));
+        QVERIFY(openChannelMenuShowing(entry));
         clickOn(window(), item(entry));
         QTRY_COMPARE(pageName(), route);
         const auto args = navigator()->current()->arguments().value<ChannelPageArgs>();
