@@ -107,6 +107,7 @@ void ClientConnection::onSocketDropped(int code) {
     if (!socket || socket != m_socket)
         return;
     qCInfo(m_context.client.log()) << "lost the chat socket (" << code << "), reconnecting";
+    m_context.recovery.markLost();
     m_socket = nullptr;
     socket->deleteLater();
     m_context.api.setConnectionId({});
@@ -145,6 +146,7 @@ void ClientConnection::pause() {
         return;
     qCInfo(m_context.client.log()) << "closing the chat socket while the program is away";
     m_paused = true;
+    m_context.recovery.markLost();
     close();
 }
 
