@@ -26,7 +26,7 @@ QCoro::Task<Json> FaultControl::call(QByteArray method, QString path, Json body,
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray answer = reply->readAll();
-    if (status != 200)
+    if (status < 200 || status > 299)
         throw std::runtime_error(QStringLiteral("%1 %2 answered %3: %4")
                                      .arg(QString::fromLatin1(method), path)
                                      .arg(status)

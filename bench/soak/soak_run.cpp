@@ -137,21 +137,26 @@ QCoro::Task<SoakReport> Soak::run() {
 }
 
 QCoro::Task<bool> Soak::round(int number) {
+    // Mostly both members at once; every fourth round one of them alone.
     QList<SoakSide *> targets;
-    if (number % 3 != 1)
+    if (number % 4 != 1)
         targets.append(m_a.get());
-    if (number % 3 != 0)
+    if (number % 4 != 0)
         targets.append(m_b.get());
     const auto fault = static_cast<Fault>(m_random.bounded(6));
     ++m_report.faults[faultName(fault)];
 
-    // Frames lost or held on their way just before the socket goes.
+    // Frames lost or held on their way as the socket dies: from some moment on, every
+    // frame to the member is lost (a dead connection loses all that follows, never one
+    // frame between others), or a few are held back, with what follows them, past the drop.
     if (fault == Fault::LostFrames || fault == Fault::DelayedFrames) {
         for (SoakSide *side : targets) {
-            const bool lose = fault == Fault::LostFrames;
-            co_await m_control.frames(side->login().userId, bounded(1, 3), lose, lose ? 0 : bounded(200, 1500));
+            if (fault == Fault::LostFrames)
+                co_await m_control.frames(side->login().userId, 100000, true, 0);
+            else
+                co_await m_control.frames(side->login().userId, bounded(1, 3), false, bounded(200, 1500));
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(bounded(100, 700)));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(bounded(50, 400)));
     }
     const bool abort = fault == Fault::Abort || (fault == Fault::LostFrames && m_random.bounded(2) == 0);
     const int code = kCloseCodes[m_random.bounded(int(kCloseCodes.size()))];
@@ -166,6 +171,9 @@ QCoro::Task<bool> Soak::round(int number) {
         dropped.append(side);
         ++m_report.dropsAsked;
     }
+    // The new sockets get every frame again.
+    if (fault == Fault::LostFrames)
+        co_await m_control.clear();
     // REST calls fail while the members come back: the recovery query alone, or every
     // channel call (sends too) for a few answers.
     const int status = kStatuses[m_random.bounded(int(kStatuses.size()))];
@@ -178,7 +186,7 @@ QCoro::Task<bool> Soak::round(int number) {
     if (back)
         m_report.dropsSurvived += int(dropped.size());
     co_await m_control.clear();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(bounded(0, 300)));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(bounded(0, 100)));
     co_return back;
 }
 
@@ -247,19 +255,24 @@ void Soak::compare(const QString &copy, const QStringList &expected, const QStri
             expectedPresent.append(id);
     const bool ordered = order == expectedPresent;
     const int extra = int(seen.size()) - duplicated - int(expected.size() - lost);
+    QStringList missing;  // by number in the sending order, for finding them in the log
+    for (qsizetype i = 0; i < expected.size() && missing.size() < 10; ++i)
+        if (!counts.contains(expected[i]))
+            missing.append(QString::number(i + 1));
     m_report.lost += lost;
     m_report.duplicated += duplicated;
     if (!ordered)
         ++m_report.outOfOrder;
     if (lost || duplicated || !ordered || extra)
-        m_report.findings.append(QStringLiteral("%1: %2 expected, %3 listed, %4 lost, %5 duplicated, %6 unknown%7")
+        m_report.findings.append(QStringLiteral("%1: %2 expected, %3 listed, %4 lost (#%8), %5 duplicated, %6 unknown%7")
                                      .arg(copy)
                                      .arg(expected.size())
                                      .arg(seen.size())
                                      .arg(lost)
                                      .arg(duplicated)
                                      .arg(extra)
-                                     .arg(ordered ? QString() : QStringLiteral(", out of order")));
+                                     .arg(ordered ? QString() : QStringLiteral(", out of order"))
+                                     .arg(missing.join(QLatin1Char(','))));
 }
 
 QCoro::Task<> Soak::check() {

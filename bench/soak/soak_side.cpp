@@ -55,8 +55,9 @@ QCoro::Task<> SoakSide::sendLoop(int pauseMinMs, int pauseMaxMs) {
             co_await m_channel->sendMessage(message);
             accepted = true;
         } catch (const chatkit::ChatError &) {
-            accepted = co_await untilAccepted(id);
         }
+        if (!accepted)
+            accepted = co_await untilAccepted(id);
         if (accepted)
             m_sentIds.append(id);
         else

@@ -27,16 +27,28 @@ void ChannelRecovery::markLost() {
     m_marked = true;
     m_markedGeneration = generation;
     m_marks.clear();
+    // The newest message of another member: it came with the socket's events (or a
+    // query), so nothing before it was missed. This user's own newest may be newer than
+    // events the dying socket never delivered: its copy came with the send's answer.
+    const QString me = m_context.client.currentUserId();
     for (ChannelState *s : m_context.channels.states()) {
         if (!s->isWatched())
             continue;
         const MessageList &items = s->messages();
+        std::optional<Mark> mark;
         for (int row = items.size() - 1; row >= 0; --row) {
-            if (items.at(row).status == Message::Status::Sent) {
-                m_marks.insert(s->cid(), {items.at(row).id, items.at(row).createdAt});
+            const Message &m = items.at(row);
+            if (m.status != Message::Status::Sent)
+                continue;
+            if (!mark)
+                mark = Mark{m.id, m.createdAt};  // no one else's: the newest of all
+            if (m.user && m.user->id != me) {
+                mark = Mark{m.id, m.createdAt};
                 break;
             }
         }
+        if (mark)
+            m_marks.insert(s->cid(), *mark);
     }
 }
 

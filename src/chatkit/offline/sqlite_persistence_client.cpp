@@ -113,14 +113,22 @@ struct SqlitePersistenceClient::Worker {
 
     void openChecked(const QString &path) {
         db.open(path);
-        sqlite::Statement version(db.handle(), "PRAGMA user_version");
-        const qint64 found = version.step() ? version.integer(0) : 0;
+        // Each statement ends before the next: the journal mode changes only outside a read.
+        qint64 found = 0;
+        {
+            sqlite::Statement version(db.handle(), "PRAGMA user_version");
+            found = version.step() ? version.integer(0) : 0;
+        }
         if (found > kSchemaVersion)
             throw std::runtime_error("its layout is of a newer version (" + std::to_string(found) + ")");
         // A damaged file is found now, not by a read that fails later for good.
-        sqlite::Statement check(db.handle(), "PRAGMA quick_check(1)");
-        if (check.step() && check.text(0) != QLatin1String("ok"))
-            throw std::runtime_error("it is damaged: " + check.text(0).toStdString());
+        QString verdict;
+        {
+            sqlite::Statement check(db.handle(), "PRAGMA quick_check(1)");
+            verdict = check.step() ? check.text(0) : QStringLiteral("ok");
+        }
+        if (verdict != QLatin1String("ok"))
+            throw std::runtime_error("it is damaged: " + verdict.toStdString());
         db.exec(kSchema);
         db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     }
