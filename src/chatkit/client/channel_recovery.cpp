@@ -79,7 +79,7 @@ QCoro::Task<> ChannelRecovery::recover() {
         }
         if (!done && sameSocket(connectionId)) {
             // The service failed an answer on a healthy socket: try again after a pause.
-            const auto pause = reconnectDelay(++failures);
+            const auto pause = retryDelay(++failures);
             qCInfo(client.log()) << "recovering again in" << pause.count() << "ms";
             co_await QCoro::sleepFor(pause);
             if (!self)
