@@ -133,12 +133,22 @@ struct SqlitePersistenceClient::Worker {
         db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     }
 
-    // The outbox rows of an unusable file, as far as they read; never throws.
+    // The outbox rows of an unusable file, as far as they read; never throws. Read from a
+    // copy: a file cut short reads as damaged throughout unless its missing pages are
+    // there, so the copy gets them back as zeros.
     static QList<QByteArray> salvageOutbox(const QString &path) {
         QList<QByteArray> rows;
+        const QString copy = path + QStringLiteral(".salvage");
+        const QStringList suffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        for (const QString &suffix : suffixes)
+            QFile::remove(copy + suffix);
+        if (!QFile::copy(path, copy))
+            return rows;
+        QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+        padToHeaderSize(copy);
         sqlite3 *h = nullptr;
-        const QByteArray file = path.toUtf8();
-        if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const QByteArray file = copy.toUtf8();
+        if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             sqlite3_stmt *q = nullptr;
             if (sqlite3_prepare_v2(h, "SELECT data FROM outbox", -1, &q, nullptr) == SQLITE_OK) {
                 while (sqlite3_step(q) == SQLITE_ROW) {
@@ -150,7 +160,27 @@ struct SqlitePersistenceClient::Worker {
             sqlite3_finalize(q);
         }
         sqlite3_close_v2(h);
+        for (const QString &suffix : suffixes)
+            QFile::remove(copy + suffix);
         return rows;
+    }
+
+    // Grows a database file to the size its header gives (page size times page count).
+    static void padToHeaderSize(const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return;
+        const QByteArray header = file.read(100);
+        if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3")))
+            return;
+        const auto byte = [&header](int i) { return static_cast<quint32>(static_cast<quint8>(header[i])); };
+        quint32 pageSize = (byte(16) << 8) | byte(17);
+        if (pageSize == 1)
+            pageSize = 65536;
+        const quint32 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+        const qint64 size = qint64(pageSize) * pages;
+        if (size > file.size() && size < (qint64(1) << 32))
+            file.resize(size);
     }
 
     // Moves the file and its journal aside under a name with the time; returns the new name.

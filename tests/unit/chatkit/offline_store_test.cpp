@@ -198,7 +198,8 @@ private slots:
         SqlitePersistenceClient reopened(here.path());
         testing::syncWait(reopened.connect(user));
         QVERIFY(reopened.isConnected());
-        QCOMPARE(QDir(here.path()).entryList({QStringLiteral("*.unusable-*")}).size(), 1);
+        const QStringList aside = QDir(here.path()).entryList({QStringLiteral("*.unusable-*")});
+        QCOMPARE(aside.filter(QRegularExpression(QStringLiteral("\\.unusable-[-0-9]+$"))).size(), 1);  // with its journal
         const QList<Message> outbox = testing::syncWait(reopened.outbox());
         QCOMPARE(outbox.size(), recovered);
         // The new store works as any.
