@@ -70,10 +70,7 @@ QCoro::Task<OwnUser> ClientConnection::open() {
             throw;
         m_socket = nullptr;
         if (e.kind() == ChatError::Kind::WebSocket) {
-            // The service refused this user or token: retrying cannot help.
-            qCWarning(client.log()) << "the chat service refused the connection:" << e.message();
-            m_wanted = false;
-            setState(State::Disconnected);
+            onRefused(e);
         } else {
             qCWarning(client.log()) << "connecting failed:" << e.message();
             scheduleReconnect();
@@ -85,6 +82,7 @@ QCoro::Task<OwnUser> ClientConnection::open() {
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
     }
     m_failures = 0;
+    m_renewals = 0;
     m_reconnectTimer.stop();
     m_offlineNotice.stop();
     m_context.api.setConnectionId(first.connectionId);
@@ -92,6 +90,49 @@ QCoro::Task<OwnUser> ClientConnection::open() {
     m_context.events.handleEvent(first);
     announceOnline(true);
     co_return *client.currentUser();
+}
+
+void ClientConnection::onRefused(const ChatError &error) {
+    ChatClient &client = m_context.client;
+    constexpr int kTokenExpired = 40;
+    if (error.code() == kTokenExpired && client.options().tokenProvider && m_renewals == 0) {
+        ++m_renewals;
+        qCInfo(client.log()) << "the chat token expired; asking for a fresh one";
+        setState(State::Connecting);
+        renewToken();
+        return;
+    }
+    // The service refused this user or token: retrying with it cannot help.
+    qCWarning(client.log()) << "the chat service refused the connection:" << error.message();
+    m_wanted = false;
+    setState(State::Disconnected);
+    emit client.signInRequired(error);
+}
+
+QCoro::Task<> ClientConnection::renewToken() {
+    ChatClient &client = m_context.client;
+    QPointer<ChatClient> self(&client);
+    const quint64 generation = m_generation;
+    const QString userId = client.currentUserId();
+    std::shared_ptr<TokenProvider> provider = client.options().tokenProvider;
+    QString fresh;
+    try {
+        fresh = co_await provider->token(userId);
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(client.log()) << "no fresh chat token:" << e.what();
+    }
+    if (!self || generation != m_generation || !m_wanted)
+        co_return;
+    if (fresh.isEmpty()) {
+        m_wanted = false;
+        setState(State::Disconnected);
+        emit client.signInRequired(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"), 40));
+        co_return;
+    }
+    m_token = fresh;
+    m_context.api.setUser(userId, fresh);
+    co_await reconnect();
 }
 
 void ClientConnection::announceOnline(bool online) {
