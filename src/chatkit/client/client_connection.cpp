@@ -9,6 +9,10 @@
 
 namespace chatkit {
 
+namespace {
+constexpr int kTokenExpired = 40;  // the service's code for an expired token
+}  // namespace
+
 ClientConnection::ClientConnection(ClientContext &context) : m_context(context) {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { reconnect(); });
@@ -94,7 +98,6 @@ QCoro::Task<OwnUser> ClientConnection::open() {
 
 void ClientConnection::onRefused(const ChatError &error) {
     ChatClient &client = m_context.client;
-    constexpr int kTokenExpired = 40;
     if (error.code() == kTokenExpired && client.options().tokenProvider && m_renewals == 0) {
         ++m_renewals;
         qCInfo(client.log()) << "the chat token expired; asking for a fresh one";
@@ -127,7 +130,8 @@ QCoro::Task<> ClientConnection::renewToken() {
     if (fresh.isEmpty()) {
         m_wanted = false;
         setState(State::Disconnected);
-        emit client.signInRequired(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"), 40));
+        emit client.signInRequired(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"),
+                                           kTokenExpired));
         co_return;
     }
     m_token = fresh;
