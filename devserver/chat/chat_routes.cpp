@@ -20,9 +20,13 @@
 //       dropped, or held back `delay_ms` (frames behind a held one keep their order).
 //       Heartbeats (periodic health checks, answers to pings) are neither dropped nor
 //       counted; the first health check of a connection is.
-//   POST   /_test/chat/rest_failures  {"count", "status"?: 500, "path_prefix"?}
+//   POST   /_test/chat/rest_failures  {"count", "status"?: 500, "path_prefix"?, "path"?}
+//       The next `count` chat REST calls (whose path starts with the prefix, or is the
+//       path, when given) fail with that 5xx status in the service's error shape (code -1).
+//   POST   /_test/chat/hold_answers  {"count", "delay_ms"?: 10000, "path_prefix"?}
 //       The next `count` chat REST calls (whose path starts with the prefix, when given)
-//       fail with that 5xx status in the service's error shape (code -1).
+//       are carried out at once but answered `delay_ms` later: a client that dies or gives
+//       up meanwhile never learns that its call went through.
 //   POST   /_test/chat/cdn_faults  {"kind", "file"?, "count"?: 1, "status"?: 500,
 //                                    "piece_bytes"?: 16384, "pause_ms"?: 100, "after_bytes"?}
 //       The next `count` GETs of CDN files (of those whose path holds "file", a file id or
@@ -31,7 +35,7 @@
 //       transfer coding without a Content-Length; "cut" the connection closed after
 //       after_bytes of the body (default half of it). HEAD requests are never faulted.
 //   DELETE /_test/chat/faults
-//       Clears pending frame, REST and CDN faults.
+//       Clears pending frame, REST, held-answer and CDN faults.
 //   POST   /_test/chat/seed_messages  {"cid", "count"?: 100, "user_ids"?}
 //       Writes a channel's history in one transaction (see seedMessages): {"ids"}.
 //   POST   /_test/chat/seed_channels  {"user_id", "other_ids", "count"?: 100, "prefix"?, "public"?}
@@ -50,6 +54,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace dev::chat {
 
 QString cidOf(const Call &call, int first) {
@@ -63,6 +69,18 @@ namespace {
 struct RestFaults {
     int remaining = 0;
     int status = 500;
+    QString prefix;
+    QString path;  // only this path, when set
+
+    bool matches(const QString &requestPath) const {
+        return remaining > 0 && Api::ownsPath(requestPath) && requestPath.startsWith(prefix) &&
+               (path.isEmpty() || requestPath == path);
+    }
+};
+
+struct AnswerHolds {
+    int remaining = 0;
+    int delayMs = 10000;
     QString prefix;
 };
 
@@ -81,10 +99,25 @@ void addTestRoutes(Api &api) {
     Server &server = service.context().server;
     auto faults = std::make_shared<RestFaults>();
     server.addFilter([faults](const HttpRequest &request) -> std::optional<HttpResponse> {
-        if (faults->remaining <= 0 || !Api::ownsPath(request.path) || !request.path.startsWith(faults->prefix))
+        if (!faults->matches(request.path))
             return std::nullopt;
         --faults->remaining;
         return errorResponse(ChatError(code::Internal, faults->status, QStringLiteral("injected failure")));
+    });
+    auto holds = std::make_shared<AnswerHolds>();
+    server.addAnswerHold([holds](const HttpRequest &request) {
+        if (holds->remaining <= 0 || !Api::ownsPath(request.path) || !request.path.startsWith(holds->prefix))
+            return 0;
+        --holds->remaining;
+        return holds->delayMs;
+    });
+    server.route("POST", QStringLiteral("/_test/chat/hold_answers"), [holds](const HttpRequest &request) {
+        return testJson([holds](const Json &body) {
+            holds->remaining = int(optInt(body, "count").value_or(1));
+            holds->delayMs = int(std::clamp<qint64>(optInt(body, "delay_ms").value_or(10000), 1, 600000));
+            holds->prefix = optText(body, "path_prefix");
+            return Json{{"ok", true}};
+        }, request);
     });
     server.route("DELETE", QStringLiteral("/_test/chat/users/([^/]+)"), [&service](const HttpRequest &request) {
         const QString id = request.captures.value(0);
@@ -134,6 +167,7 @@ void addTestRoutes(Api &api) {
             faults->remaining = int(optInt(body, "count").value_or(1));
             faults->status = int(status);
             faults->prefix = optText(body, "path_prefix");
+            faults->path = optText(body, "path");
             return Json{{"ok", true}};
         }, request);
     });
@@ -143,8 +177,9 @@ void addTestRoutes(Api &api) {
             return Json{{"ok", true}};
         }, request);
     });
-    server.route("DELETE", QStringLiteral("/_test/chat/faults"), [&service, faults](const HttpRequest &) {
+    server.route("DELETE", QStringLiteral("/_test/chat/faults"), [&service, faults, holds](const HttpRequest &) {
         *faults = RestFaults{};
+        *holds = AnswerHolds{};
         service.connections().clearFaults();
         service.cdn().clearFaults();
         return HttpResponse::json(200, {{"ok", true}});

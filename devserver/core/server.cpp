@@ -1,11 +1,14 @@
 #include "server.h"
 
+#include <QTimer>
+
 #include "paced_writer.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace dev {
 
@@ -73,6 +76,10 @@ void Server::addInterceptor(RequestInterceptor interceptor) {
     m_interceptors.push_back(std::move(interceptor));
 }
 
+void Server::addAnswerHold(AnswerHold hold) {
+    m_holds.push_back(std::move(hold));
+}
+
 void Server::setErrorShaper(const QString &pathPrefix, ErrorShaper shaper) {
     m_errorShapers.emplace_back(pathPrefix, std::move(shaper));
 }
@@ -117,6 +124,15 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         responder->writeBody(headOnly ? QByteArray() : response.body);
     };
 
+    for (const auto &hold : m_holds) {
+        if (const int ms = hold(req); ms > 0) {
+            reply = [this, ms, send = std::move(reply)](HttpResponse response) {
+                auto held = std::make_shared<HttpResponse>(std::move(response));
+                QTimer::singleShot(ms, this, [send, held] { send(std::move(*held)); });
+            };
+            break;
+        }
+    }
     if (req.body.size() > m_maxBodyBytes) {
         reply(shapeError(req.path, 413, QStringLiteral("request body is too large")));
         return true;

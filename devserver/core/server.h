@@ -25,6 +25,9 @@ using RequestFilter = std::function<std::optional<HttpResponse>(const HttpReques
 // (now or later), or lets it go on later by calling `proceed`; false lets it through now.
 using RequestInterceptor = std::function<bool(const HttpRequest &, const Reply &, const std::function<void()> &proceed)>;
 using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+// How long to hold a request's answer after its handler ran, in milliseconds; 0 sends it
+// at once (fault injection: the work is done, the answer late or never read).
+using AnswerHold = std::function<int(const HttpRequest &)>;
 
 class Server : public QAbstractHttpServer {
     Q_OBJECT
@@ -42,6 +45,7 @@ public:
     void webSocket(const QString &path, WebSocketHandler handler);
     void addFilter(RequestFilter filter);
     void addInterceptor(RequestInterceptor interceptor);
+    void addAnswerHold(AnswerHold hold);
 
     // Bodies larger than this are refused with 413 before any handler runs.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
@@ -68,6 +72,7 @@ private:
     qint64 m_maxBodyBytes = 64 * 1024 * 1024;
     std::vector<Route> m_routes;
     std::vector<RequestFilter> m_filters;
+    std::vector<AnswerHold> m_holds;
     std::vector<RequestInterceptor> m_interceptors;
     std::vector<std::pair<QString, WebSocketHandler>> m_webSockets;
     std::vector<std::pair<QString, ErrorShaper>> m_errorShapers;

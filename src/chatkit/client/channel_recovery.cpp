@@ -5,7 +5,10 @@
 #include "chatkit/client/chat_client.h"
 #include "chatkit/client/client_context.h"
 #include "chatkit/transport/api_client.h"
+#include "chatkit/transport/backoff.h"
 #include "chatkit/wire/decoder.h"
+
+#include <QCoroTimer>
 
 #include <algorithm>
 
@@ -17,44 +20,96 @@ constexpr int kGapPage = 100;         // messages per gap query
 constexpr int kMaxGapPages = 50;
 }  // namespace
 
+void ChannelRecovery::markLost() {
+    const quint64 generation = m_context.connection.generation();
+    if (m_marked && m_markedGeneration == generation)
+        return;  // still the first loss since the last recovery: that is where to load from
+    m_marked = true;
+    m_markedGeneration = generation;
+    m_marks.clear();
+    // The newest message of another member: it came with the socket's events (or a
+    // query), so nothing before it was missed. This user's own newest may be newer than
+    // events the dying socket never delivered: its copy came with the send's answer.
+    const QString me = m_context.client.currentUserId();
+    for (ChannelState *s : m_context.channels.states()) {
+        if (!s->isWatched())
+            continue;
+        const MessageList &items = s->messages();
+        std::optional<Mark> mark;
+        for (int row = items.size() - 1; row >= 0; --row) {
+            const Message &m = items.at(row);
+            if (m.status != Message::Status::Sent)
+                continue;
+            if (!mark)
+                mark = Mark{m.id, m.createdAt};  // no one else's: the newest of all
+            if (m.user && m.user->id != me) {
+                mark = Mark{m.id, m.createdAt};
+                break;
+            }
+        }
+        if (mark)
+            m_marks.insert(s->cid(), *mark);
+    }
+}
+
+bool ChannelRecovery::sameSocket(const QString &connectionId) const {
+    return m_context.connection.isConnected() && m_context.api.connectionId() == connectionId;
+}
+
 QCoro::Task<> ChannelRecovery::recover() {
+    m_asked = true;
     if (m_running)
         co_return;
     m_running = true;
     ChatClient &client = m_context.client;
     QPointer<ChatClient> self(&client);
-    const ClientConnection &connection = m_context.connection;
-    const quint64 generation = connection.generation();
-    ChannelRegistry &channels = m_context.channels;
-    // A recovery overtaken by a disconnect ends here; the next reconnect recovers again.
-    const auto overtaken = [&] {
+    const quint64 generation = m_context.connection.generation();
+    markLost();  // a reconnect with no drop seen (the network came back): load from here
+    int failures = 0;
+    bool recovered = false;
+    while (m_asked && generation == m_context.connection.generation() && m_context.connection.isConnected()) {
+        m_asked = false;
+        const QString connectionId = m_context.api.connectionId();
+        const bool done = co_await recoverOnce(connectionId);
         if (!self)
-            return true;
-        if (generation == connection.generation())
-            return false;
-        m_running = false;
-        return true;
-    };
-
-    // Where each watched channel stood when the socket was lost: its newest delivered message.
-    struct Mark {
-        QString id;
-        Timestamp at = 0;
-    };
-    QHash<QString, Mark> marks;
-    QStringList cids;
-    for (ChannelState *s : channels.states()) {
-        if (!s->isWatched())
-            continue;
-        cids.append(s->cid());
-        const MessageList &items = s->messages();
-        for (int row = items.size() - 1; row >= 0; --row) {
-            if (items.at(row).status == Message::Status::Sent) {
-                marks.insert(s->cid(), {items.at(row).id, items.at(row).createdAt});
-                break;
-            }
+            co_return;
+        if (done && !m_asked) {
+            recovered = true;
+            break;
+        }
+        if (!done && sameSocket(connectionId)) {
+            // The service failed an answer on a healthy socket: try again after a pause.
+            const auto pause = retryDelay(++failures);
+            qCInfo(client.log()) << "recovering again in" << pause.count() << "ms";
+            co_await QCoro::sleepFor(pause);
+            if (!self)
+                co_return;
+            m_asked = true;
         }
     }
+    m_running = false;
+    if (!recovered || generation != m_context.connection.generation())
+        co_return;  // the next reconnect recovers
+    m_marked = false;
+    m_marks.clear();
+    co_await m_context.outbox.resend();
+    if (!self || generation != m_context.connection.generation())
+        co_return;
+    Event event;
+    event.type = EventType::ConnectionRecovered;
+    event.createdAt = nowTimestamp();
+    m_context.events.handleEvent(event);
+    emit client.connectionRecovered();
+}
+
+QCoro::Task<bool> ChannelRecovery::recoverOnce(QString connectionId) {
+    ChatClient &client = m_context.client;
+    QPointer<ChatClient> self(&client);
+    ChannelRegistry &channels = m_context.channels;
+    QStringList cids;
+    for (ChannelState *s : channels.states())
+        if (s->isWatched())
+            cids.append(s->cid());
 
     try {
         for (qsizetype start = 0; start < cids.size(); start += kRecoveryPage) {
@@ -70,15 +125,16 @@ QCoro::Task<> ChannelRecovery::recover() {
                                   {"limit", kRecoveryPage},
                                   {"message_limit", 25}};
             const QByteArray body = co_await m_context.api.post(QStringLiteral("/channels"), payload);
-            if (overtaken())
-                co_return;
+            // Watched from a socket that is gone: the new one must watch again.
+            if (!self || !sameSocket(connectionId))
+                co_return false;
             const QList<ChannelStateData> states = m_context.decoder.channelStates(body);
             if (OfflineWriter *writer = m_context.offline.writer())
                 writer->channelStates(states);
             for (const ChannelStateData &data : states) {
                 // Messages missed between the mark and this newest page come first, so
                 // that the page then continues the loaded messages without a gap.
-                const Mark mark = marks.value(data.channel.cid);
+                const Mark mark = m_marks.value(data.channel.cid);
                 const ChannelState *known = channels.state(data.channel.cid);
                 const bool atNewest = known && !known->hasNewerMessages();
                 if (atNewest && !mark.id.isEmpty() && !data.messages.isEmpty()) {
@@ -87,30 +143,19 @@ QCoro::Task<> ChannelRecovery::recover() {
                     if (!reached && data.messages.first().createdAt > mark.at) {
                         co_await fillGap(channels.channel(data.channel.type, data.channel.id, CustomData()), mark.id,
                                          data.messages.first().id);
-                        if (overtaken())
-                            co_return;
+                        if (!self || !sameSocket(connectionId))
+                            co_return false;
                     }
                 }
                 channels.applyChannelState(data, true);
             }
         }
     } catch (const ChatError &e) {
-        // The socket is probably gone again; the next reconnect recovers once more.
-        if (self) {
+        if (self)
             qCWarning(client.log()) << "recovering the channels failed:" << e.message();
-            m_running = false;
-        }
-        co_return;
+        co_return false;
     }
-    m_running = false;
-    co_await m_context.outbox.resend();
-    if (!self || generation != connection.generation())
-        co_return;
-    Event recovered;
-    recovered.type = EventType::ConnectionRecovered;
-    recovered.createdAt = nowTimestamp();
-    m_context.events.handleEvent(recovered);
-    emit client.connectionRecovered();
+    co_return true;
 }
 
 // Loads the messages between `afterId` (the last one known before the socket was lost)

@@ -9,6 +9,7 @@
 #include "chatkit/client/client_state.h"
 #include "chatkit/client/event_bus.h"
 #include "chatkit/client/options.h"
+#include "chatkit/client/token_provider.h"
 #include "chatkit/core/error.h"
 #include "chatkit/core/log.h"
 #include "chatkit/offline/persistence_client.h"
@@ -43,6 +44,9 @@ struct ChatClientOptions {
     std::shared_ptr<AttachmentUploader> uploader;
     // Hosts besides *.stream-io-cdn.com that accept image resize parameters.
     QStringList resizableImageHosts;
+    // Null: an expired token ends the connection (signInRequired); else asked once for a
+    // fresh one before giving up.
+    std::shared_ptr<TokenProvider> tokenProvider;
 };
 
 class ChatClient : public QObject {
@@ -167,6 +171,10 @@ signals:
     void eventReceived(const chatkit::Event &event);
     // After a reconnect, once the held channels were brought up to date.
     void connectionRecovered();
+    // The service refused the user's token (expired, and no fresh one came, or refused
+    // outright): the connection is closed for good, nothing reconnects; the user must
+    // sign in again.
+    void signInRequired(const chatkit::ChatError &error);
     // A known user changed (presence, profile, ban); views showing it redraw.
     void userUpdated(const chatkit::UserPtr &user);
     // A channel the client held was deleted, or the user left it.

@@ -9,6 +9,10 @@
 
 namespace chatkit {
 
+namespace {
+constexpr int kTokenExpired = 40;  // the service's code for an expired token
+}  // namespace
+
 ClientConnection::ClientConnection(ClientContext &context) : m_context(context) {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { reconnect(); });
@@ -70,10 +74,7 @@ QCoro::Task<OwnUser> ClientConnection::open() {
             throw;
         m_socket = nullptr;
         if (e.kind() == ChatError::Kind::WebSocket) {
-            // The service refused this user or token: retrying cannot help.
-            qCWarning(client.log()) << "the chat service refused the connection:" << e.message();
-            m_wanted = false;
-            setState(State::Disconnected);
+            onRefused(e);
         } else {
             qCWarning(client.log()) << "connecting failed:" << e.message();
             scheduleReconnect();
@@ -85,6 +86,7 @@ QCoro::Task<OwnUser> ClientConnection::open() {
         throw ChatError(ChatError::Kind::Cancelled, QStringLiteral("disconnected while connecting"));
     }
     m_failures = 0;
+    m_renewals = 0;
     m_reconnectTimer.stop();
     m_offlineNotice.stop();
     m_context.api.setConnectionId(first.connectionId);
@@ -92,6 +94,49 @@ QCoro::Task<OwnUser> ClientConnection::open() {
     m_context.events.handleEvent(first);
     announceOnline(true);
     co_return *client.currentUser();
+}
+
+void ClientConnection::onRefused(const ChatError &error) {
+    ChatClient &client = m_context.client;
+    if (error.code() == kTokenExpired && client.options().tokenProvider && m_renewals == 0) {
+        ++m_renewals;
+        qCInfo(client.log()) << "the chat token expired; asking for a fresh one";
+        setState(State::Connecting);
+        renewToken();
+        return;
+    }
+    // The service refused this user or token: retrying with it cannot help.
+    qCWarning(client.log()) << "the chat service refused the connection:" << error.message();
+    m_wanted = false;
+    setState(State::Disconnected);
+    emit client.signInRequired(error);
+}
+
+QCoro::Task<> ClientConnection::renewToken() {
+    ChatClient &client = m_context.client;
+    QPointer<ChatClient> self(&client);
+    const quint64 generation = m_generation;
+    const QString userId = client.currentUserId();
+    std::shared_ptr<TokenProvider> provider = client.options().tokenProvider;
+    QString fresh;
+    try {
+        fresh = co_await provider->token(userId);
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(client.log()) << "no fresh chat token:" << e.what();
+    }
+    if (!self || generation != m_generation || !m_wanted)
+        co_return;
+    if (fresh.isEmpty()) {
+        m_wanted = false;
+        setState(State::Disconnected);
+        emit client.signInRequired(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"),
+                                           kTokenExpired));
+        co_return;
+    }
+    m_token = fresh;
+    m_context.api.setUser(userId, fresh);
+    co_await reconnect();
 }
 
 void ClientConnection::announceOnline(bool online) {
@@ -107,6 +152,7 @@ void ClientConnection::onSocketDropped(int code) {
     if (!socket || socket != m_socket)
         return;
     qCInfo(m_context.client.log()) << "lost the chat socket (" << code << "), reconnecting";
+    m_context.recovery.markLost();
     m_socket = nullptr;
     socket->deleteLater();
     m_context.api.setConnectionId({});
@@ -145,6 +191,7 @@ void ClientConnection::pause() {
         return;
     qCInfo(m_context.client.log()) << "closing the chat socket while the program is away";
     m_paused = true;
+    m_context.recovery.markLost();
     close();
 }
 

@@ -43,6 +43,10 @@ public:
 
 private:
     void onSocketDropped(int code);
+    // The service refused the connection: a token that expired is renewed once through
+    // the options' provider; otherwise (or again) the connection ends for good.
+    void onRefused(const ChatError &error);
+    QCoro::Task<> renewToken();
     void scheduleReconnect();
     QCoro::Task<> reconnect();
     void onNetworkReachability(int reachability);
@@ -60,6 +64,7 @@ private:
     bool m_paused = false;
     bool m_disposed = false;
     int m_failures = 0;
+    int m_renewals = 0;  // token renewals since the last successful connect
     quint64 m_generation = 0;
     QString m_token;
     Json m_userDetails;

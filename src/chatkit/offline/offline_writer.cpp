@@ -45,18 +45,20 @@ void OfflineWriter::message(const Message &message) {
     schedule();
 }
 
+// Outbox changes go to the store at once (with whatever waits before them), not after
+// the usual pause: a program killed while sending finds the message on its next start.
 void OfflineWriter::outboxAdd(const Message &message) {
     if (!isActive())
         return;
     m_pending.outboxAdded.append(message);
-    schedule();
+    flush();
 }
 
 void OfflineWriter::outboxRemove(const QString &messageId) {
     if (!isActive())
         return;
     m_pending.outboxRemoved.append(messageId);
-    schedule();
+    flush();
 }
 
 void OfflineWriter::event(const Event &e, const ChannelState *state) {

@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 #include <QFile>
@@ -19,6 +20,11 @@ namespace chatkit {
 
 namespace {
 
+// The layout below; a file that says it has a newer one is set aside, never read.
+constexpr int kSchemaVersion = 1;
+
+// WAL with normal syncing: a committed write survives the program being killed (not
+// always a power cut, which costs at most the last moments of a cache).
 const char *const kSchema = R"(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
@@ -76,9 +82,118 @@ struct SqlitePersistenceClient::Worker {
     sqlite::Database db;
     Decoder decoder;
 
+    // Opens the store at `path`. A file that is not a readable store of this layout (not
+    // a database, damaged, or of a newer version) is set aside and a new one begun, with
+    // the unsent messages that could still be read from the old one.
     void open(const QString &path) {
+        try {
+            openChecked(path);
+            return;
+        } catch (const std::exception &e) {
+            db.close();
+            const QList<QByteArray> unsent = salvageOutbox(path);
+            const QString aside = setAside(path);
+            qCWarning(lcChat).noquote() << "the offline store" << QFileInfo(path).fileName() << "was unusable ("
+                                        << e.what() << "); set aside as" << QFileInfo(aside).fileName()
+                                        << "and begun anew with" << unsent.size() << "unsent messages recovered";
+            openChecked(path);
+            db.exec("BEGIN");
+            sqlite::Statement put(db.handle(), "INSERT OR REPLACE INTO outbox(id, cid, created_at, data) VALUES(?, ?, ?, ?)");
+            for (const QByteArray &row : unsent) {
+                try {
+                    const Message m = decoder.messageRecord(row);
+                    if (!m.id.isEmpty() && !m.cid.isEmpty())
+                        put.bind(1, m.id).bind(2, m.cid).bind(3, m.createdAt).bind(4, row.toStdString()).run();
+                } catch (const ChatError &) {
+                }
+            }
+            db.exec("COMMIT");
+        }
+    }
+
+    void openChecked(const QString &path) {
         db.open(path);
+        // Each statement ends before the next: the journal mode changes only outside a read.
+        qint64 found = 0;
+        {
+            sqlite::Statement version(db.handle(), "PRAGMA user_version");
+            found = version.step() ? version.integer(0) : 0;
+        }
+        if (found > kSchemaVersion)
+            throw std::runtime_error("its layout is of a newer version (" + std::to_string(found) + ")");
+        // A damaged file is found now, not by a read that fails later for good.
+        QString verdict;
+        {
+            sqlite::Statement check(db.handle(), "PRAGMA quick_check(1)");
+            verdict = check.step() ? check.text(0) : QStringLiteral("ok");
+        }
+        if (verdict != QLatin1String("ok"))
+            throw std::runtime_error("it is damaged: " + verdict.toStdString());
         db.exec(kSchema);
+        db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    }
+
+    // The outbox rows of an unusable file, as far as they read; never throws. Read from a
+    // copy: a file cut short reads as damaged throughout unless its missing pages are
+    // there, so the copy gets them back as zeros.
+    static QList<QByteArray> salvageOutbox(const QString &path) {
+        QList<QByteArray> rows;
+        const QString copy = path + QStringLiteral(".salvage");
+        const QStringList suffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        for (const QString &suffix : suffixes)
+            QFile::remove(copy + suffix);
+        if (!QFile::copy(path, copy))
+            return rows;
+        QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+        padToHeaderSize(copy);
+        sqlite3 *h = nullptr;
+        const QByteArray file = copy.toUtf8();
+        if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *q = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT data FROM outbox", -1, &q, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(q) == SQLITE_ROW) {
+                    const auto *data = static_cast<const char *>(sqlite3_column_blob(q, 0));
+                    if (data)
+                        rows.append(QByteArray(data, sqlite3_column_bytes(q, 0)));
+                }
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close_v2(h);
+        for (const QString &suffix : suffixes)
+            QFile::remove(copy + suffix);
+        return rows;
+    }
+
+    // Grows a database file to the size its header gives (page size times page count).
+    static void padToHeaderSize(const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return;
+        const QByteArray header = file.read(100);
+        if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3")))
+            return;
+        const auto byte = [&header](int i) { return static_cast<quint32>(static_cast<quint8>(header[i])); };
+        quint32 pageSize = (byte(16) << 8) | byte(17);
+        if (pageSize == 1)
+            pageSize = 65536;
+        const quint32 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+        const qint64 size = qint64(pageSize) * pages;
+        if (size > file.size() && size < (qint64(1) << 32))
+            file.resize(size);
+    }
+
+    // Moves the file and its journal aside under a name with the time; returns the new name.
+    static QString setAside(const QString &path) {
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString aside = path + QStringLiteral(".unusable-") + stamp;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (!QFileInfo::exists(path + suffix))
+                continue;
+            if (!QFile::rename(path + suffix, aside + suffix))
+                QFile::remove(path + suffix);  // cannot keep it: at least do not read it again
+        }
+        return aside;
     }
 
     void apply(const PersistenceBatch &b) {

@@ -19,4 +19,11 @@ std::chrono::milliseconds reconnectDelay(int failures) {
     return reconnectDelay(failures, QRandomGenerator::global()->generateDouble());
 }
 
+std::chrono::milliseconds retryDelay(int failures) {
+    const int n = std::clamp(failures, 1, 6);
+    const qint64 base = std::min<qint64>(500LL << (n - 1), 10000);
+    return std::chrono::milliseconds(base / 2 + static_cast<qint64>(QRandomGenerator::global()->generateDouble() *
+                                                                     static_cast<double>(base / 2)));
+}
+
 }  // namespace chatkit

@@ -8,6 +8,10 @@
 namespace chatkit {
 
 std::chrono::milliseconds reconnectDelay(int failures);
+// How long to wait before calling the service again after the n-th consecutive failed
+// answer on a healthy socket: a random time in [base/2, base), base = 500 ms doubled per
+// failure up to 10 s. Shorter than a reconnect's: the service is there, only busy.
+std::chrono::milliseconds retryDelay(int failures);
 // The same with a given random fraction in [0, 1), for tests.
 std::chrono::milliseconds reconnectDelay(int failures, double fraction);
 

@@ -108,11 +108,14 @@ void SocketConnection::onText(const QString &text) {
                        !first.event->connectionId.isEmpty()) {
                 m_firstEvent = std::move(first.event);
             } else {
-                m_handshakeError = ChatError(ChatError::Kind::WebSocket,
-                                             QStringLiteral("the first socket frame is not a health check"));
+                // Not the greeting (it may have been lost on the way): wait for it, or
+                // for the connect time-out, rather than take this as a refusal.
+                qCDebug(*m_settings.log) << "a socket frame before the first health check was ignored";
+                return;
             }
         } catch (const ChatError &e) {
-            m_handshakeError = ChatError(ChatError::Kind::WebSocket, e.message());
+            qCDebug(*m_settings.log) << "an unreadable socket frame before the first health check:" << e.message();
+            return;
         }
         if (m_handshakeError) {
             m_phase = Phase::Closed;

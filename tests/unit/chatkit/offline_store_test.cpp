@@ -13,7 +13,9 @@
 #include "chatkit/offline/sqlite_persistence_client.h"
 #include "chatkit/wire/decoder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +146,67 @@ private slots:
         const auto read = testing::syncWait(store.channelStates(QStringLiteral("q"), 30, 0, 25));
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first().messages.size(), 2);
+    }
+
+    // A file that is no store of this layout is set aside with a log line and a new store
+    // begun, keeping the unsent messages that still read.
+    void unusableFilesAreSetAside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("recovered");
+        QTest::newRow("not a database") << QStringLiteral("garbage") << 0;
+        QTest::newRow("newer layout") << QStringLiteral("version") << 2;
+        QTest::newRow("cut short") << QStringLiteral("truncate") << 2;
+    }
+    void unusableFilesAreSetAside() {
+        QFETCH(QString, damage);
+        QFETCH(int, recovered);
+        QTemporaryDir here;
+        const QString user = QStringLiteral("frank");
+        SqlitePersistenceClient store(here.path());
+        const QString path = store.databasePath(user);
+        testing::syncWait(store.connect(user));
+        PersistenceBatch unsent;
+        for (const QString &id : {QStringLiteral("frank-1"), QStringLiteral("frank-2")}) {
+            Message m = general().messages.first();
+            m.id = id;
+            m.status = Message::Status::Sending;
+            unsent.outboxAdded.append(m);
+        }
+        store.write(unsent);
+        testing::syncWait(store.flushWrites());
+        PersistenceBatch bulk;  // pages after the outbox's, for the cut
+        bulk.channelStates = {decoder.channelState(frames::channelState(1000))};
+        store.write(bulk);
+        testing::syncWait(store.disconnect(false));
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));  // all in the main file
+
+        if (damage == QLatin1String("garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, 'Z'));
+        } else if (damage == QLatin1String("version")) {
+            sqlite3 *db = nullptr;
+            QVERIFY(sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            QFile file(path);
+            QVERIFY(file.resize(file.size() / 2));
+        }
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("offline store .* set aside")));
+        SqlitePersistenceClient reopened(here.path());
+        testing::syncWait(reopened.connect(user));
+        QVERIFY(reopened.isConnected());
+        const QStringList aside = QDir(here.path()).entryList({QStringLiteral("*.unusable-*")});
+        QCOMPARE(aside.filter(QRegularExpression(QStringLiteral("\\.unusable-[-0-9]+$"))).size(), 1);  // with its journal
+        const QList<Message> outbox = testing::syncWait(reopened.outbox());
+        QCOMPARE(outbox.size(), recovered);
+        // The new store works as any.
+        PersistenceBatch again;
+        again.channelStates = {general()};
+        reopened.write(again);
+        QVERIFY(testing::syncWait(reopened.channelState(QStringLiteral("messaging:general"), 25)));
     }
 
     void clientShowsStoredChannelsBeforeTheNetwork() {
