@@ -190,6 +190,15 @@ QByteArray queryBody(const Setup &setup) {
     return QByteArray::fromStdString(body.dump());
 }
 
+// The time the service says it spent on an answer: its closing "duration":"<n>ms".
+double serviceDuration(const QByteArray &answer) {
+    const qsizetype at = answer.lastIndexOf("\"duration\":\"");
+    if (at < 0)
+        return 0;
+    const qsizetype start = at + qsizetype(sizeof("\"duration\":\"")) - 1;
+    return answer.mid(start, answer.indexOf("ms", start) - start).toDouble();
+}
+
 QByteArray fetchAnswer(QNetworkAccessManager &network, const DevServerFixture &server, const Setup &setup, double *ms) {
     QNetworkRequest request(QUrl(QStringLiteral("%1/channels?api_key=%2&user_id=%3").arg(server.baseUrl(), server.apiKey(), setup.reader.id)));
     request.setRawHeader("Authorization", setup.reader.token.toUtf8());
@@ -267,10 +276,18 @@ int main(int argc, char **argv) {
         double ms = 0;
         const QByteArray answer = fetchAnswer(network, server, setup, &ms);
         QList<double> times;
-        for (int i = 0; i < 300; ++i)
-            times.append(profile == QLatin1String("service") ? (fetchAnswer(network, server, setup, &ms), ms)
-                                                             : processAnswer(server, setup, answer));
+        QList<double> spent;
+        for (int i = 0; i < 300; ++i) {
+            if (profile == QLatin1String("service")) {
+                spent.append(serviceDuration(fetchAnswer(network, server, setup, &ms)));
+                times.append(ms);
+            } else {
+                times.append(processAnswer(server, setup, answer));
+            }
+        }
         std::printf("%s: %s\n", qPrintable(profile), qPrintable(RunStats::of(times).text("ms")));
+        if (!spent.isEmpty())
+            std::printf("of which the service's own time: %s\n", qPrintable(RunStats::of(spent).text("ms")));
         return 0;
     }
     const QString eventFrames = dir.filePath(QStringLiteral("events.jsonl"));
@@ -290,13 +307,14 @@ int main(int argc, char **argv) {
         kitLoaded = messagesHeld(channels);
         syncWait(client->disconnectUser());
     }
-    QList<double> kitAnswer, kitProcessing;
+    QList<double> kitAnswer, kitProcessing, serviceSpent;
     {
         QNetworkAccessManager network;
         for (int i = 0; i < kRepetitions; ++i) {
             double ms = 0;
             const QByteArray answer = fetchAnswer(network, server, setup, &ms);
             kitAnswer.append(ms);
+            serviceSpent.append(serviceDuration(answer));
             kitProcessing.append(processAnswer(server, setup, answer));
         }
     }
@@ -368,8 +386,10 @@ int main(int argc, char **argv) {
     std::printf("    kit %s   sdk %s   sdk/kit %.2fx   (messages loaded: kit %d, sdk %d)\n",
                 qPrintable(kitA.text("ms", 1)), qPrintable(sdkA.text("ms", 1)), sdkA.median / kitA.median, kitLoaded,
                 sdk["messagesLoaded"].get<int>());
-    std::printf("    the service's answer alone: %s (plain HTTP from C++), %s (fetch from Node)\n",
-                qPrintable(kitAnswerMs.text("ms")), qPrintable(sdkAnswerMs.text("ms")));
+    std::printf("    the service's answer alone: %s (plain HTTP from C++), %s (fetch from Node);\n"
+                "    the service's own time for it (its \"duration\"): %s\n",
+                qPrintable(kitAnswerMs.text("ms")), qPrintable(sdkAnswerMs.text("ms")),
+                qPrintable(RunStats::of(serviceSpent).text("ms")));
     std::printf("    handling the answer (parse + channel state):\n"
                 "    kit %s   sdk %s   sdk/kit %.2fx (goal >= 4x)\n",
                 qPrintable(kitHandling.text("ms")), qPrintable(sdkHandling.text("ms")),
