@@ -4,6 +4,8 @@
 #include "json_writer.h"
 #include "util.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <set>
 #include <span>
@@ -157,7 +159,7 @@ private:
 
     const Render &m_render;
     std::string &m_out;
-    std::vector<std::string_view> m_keys;  // written so far: custom data never repeats one
+    QVarLengthArray<std::string_view, 40> m_keys;  // written so far: custom data never repeats one
 };
 
 Render::Render(Store &store, const Sockets &sockets, const Server &server)
