@@ -18,3 +18,22 @@ function(korvi_require_node)
   endif()
   set(NODE_EXECUTABLE "${NODE_EXECUTABLE}" PARENT_SCOPE)
 endfunction()
+
+# A target `name` that runs a benchmark binary against its Node peer script:
+#   <binary> <devserver> <node> <script> [args...]
+# with the official SDKs on NODE_PATH. Without Node the target still exists and fails,
+# saying why: a comparison must not quietly lose its peer.
+function(korvi_peer_bench name binary script)
+  find_program(NODE_EXECUTABLE node)
+  if(NOT NODE_EXECUTABLE)
+    add_custom_target(${name}
+      COMMAND ${CMAKE_COMMAND} -E echo "${name}: Node was not found; the benchmark needs it for its SDK peer"
+      COMMAND ${CMAKE_COMMAND} -E false)
+    return()
+  endif()
+  add_custom_target(${name}
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${PROJECT_SOURCE_DIR}/tests/conformance/node_modules QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:${binary}> $<TARGET_FILE:korvi-devserver> ${NODE_EXECUTABLE} ${script} ${ARGN}
+    DEPENDS ${binary} korvi-devserver
+    USES_TERMINAL)
+endfunction()

@@ -4,10 +4,13 @@
 //   (b) apply 10,000 message.new events to the watched channels;
 //   (c) memory held for 50,000 messages in state.
 // The events are the same frames for both (the devserver's message as template), fed
-// through each client's own socket-frame handling, JSON parsing included.
-// Arguments: devserver binary, node binary, sdk_bench.js.
+// through each client's own socket-frame handling, JSON parsing included. Every figure is
+// the min / median / max of repeated runs; the SDK runs in the same invocation, and a
+// missing Node or SDK stops the benchmark with an error.
+// Arguments: devserver binary, node binary, sdk_bench.js (NODE_PATH names the SDK's folder).
 
 #include "devserver_fixture.h"
+#include "run_stats.h"
 #include "sync_wait.h"
 
 #include "chatkit/client/channel.h"
@@ -19,6 +22,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -31,6 +36,7 @@
 #include <cstdio>
 
 using namespace chatkit;
+using bench::RunStats;
 using testing::syncWait;
 using Json = nlohmann::ordered_json;
 
@@ -39,6 +45,8 @@ namespace {
 constexpr int kChannels = 30;
 constexpr int kMessagesPerChannel = 25;
 constexpr int kRepetitions = 10;
+constexpr int kEventRuns = 5;
+constexpr int kMemoryRuns = 3;
 constexpr int kEventFrames = 10000;
 constexpr int kMemoryFrames = 50000;
 
@@ -182,6 +190,15 @@ QByteArray queryBody(const Setup &setup) {
     return QByteArray::fromStdString(body.dump());
 }
 
+// The time the service says it spent on an answer: its closing "duration":"<n>ms".
+double serviceDuration(const QByteArray &answer) {
+    const qsizetype at = answer.lastIndexOf("\"duration\":\"");
+    if (at < 0)
+        return 0;
+    const qsizetype start = at + qsizetype(sizeof("\"duration\":\"")) - 1;
+    return answer.mid(start, answer.indexOf("ms", start) - start).toDouble();
+}
+
 QByteArray fetchAnswer(QNetworkAccessManager &network, const DevServerFixture &server, const Setup &setup, double *ms) {
     QNetworkRequest request(QUrl(QStringLiteral("%1/channels?api_key=%2&user_id=%3").arg(server.baseUrl(), server.apiKey(), setup.reader.id)));
     request.setRawHeader("Authorization", setup.reader.token.toUtf8());
@@ -213,9 +230,22 @@ double processAnswer(const DevServerFixture &server, const Setup &setup, const Q
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+QList<double> numbers(const Json &list) {
+    QList<double> out;
+    if (list.is_array())
+        for (const Json &t : list)
+            out.append(t.get<double>());
+    return out;
+}
+
+// The SDK's folder under NODE_PATH, checked before anything runs.
+void requirePeer(const QString &node) {
+    if (QStandardPaths::findExecutable(node).isEmpty() && !QFileInfo(node).isExecutable())
+        bench::failPeer(QStringLiteral("no Node at \"%1\"").arg(node));
+    const QString modules = qEnvironmentVariable("NODE_PATH");
+    if (modules.isEmpty() || !QFileInfo::exists(modules + QStringLiteral("/stream-chat/package.json")))
+        bench::failPeer(QStringLiteral("the stream-chat SDK is not under NODE_PATH (\"%1\"); run npm ci in tests/conformance")
+                            .arg(modules));
 }
 
 }  // namespace
@@ -226,6 +256,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s <korvi-devserver> <node> <sdk_bench.js>\n", argv[0]);
         return 2;
     }
+    requirePeer(QString::fromLocal8Bit(argv[2]));
     qputenv("KORVI_DEVSERVER", argv[1]);
     DevServerFixture server;
     QString error;
@@ -237,6 +268,28 @@ int main(int argc, char **argv) {
     std::printf("preparing %d channels x %d messages x 8 members...\n", kChannels, kMessagesPerChannel);
     std::fflush(stdout);
     const Setup setup = prepare(server);
+    // For profilers: KORVI_BENCH_PROFILE=answer handles the query's answer over and over,
+    // =service asks the devserver for it over and over, and nothing else runs.
+    const QString profile = qEnvironmentVariable("KORVI_BENCH_PROFILE");
+    if (!profile.isEmpty()) {
+        QNetworkAccessManager network;
+        double ms = 0;
+        const QByteArray answer = fetchAnswer(network, server, setup, &ms);
+        QList<double> times;
+        QList<double> spent;
+        for (int i = 0; i < 300; ++i) {
+            if (profile == QLatin1String("service")) {
+                spent.append(serviceDuration(fetchAnswer(network, server, setup, &ms)));
+                times.append(ms);
+            } else {
+                times.append(processAnswer(server, setup, answer));
+            }
+        }
+        std::printf("%s: %s\n", qPrintable(profile), qPrintable(RunStats::of(times).text("ms")));
+        if (!spent.isEmpty())
+            std::printf("of which the service's own time: %s\n", qPrintable(RunStats::of(spent).text("ms")));
+        return 0;
+    }
     const QString eventFrames = dir.filePath(QStringLiteral("events.jsonl"));
     const QString memoryFrames = dir.filePath(QStringLiteral("memory.jsonl"));
     writeFrames(setup, eventFrames, kEventFrames, {});
@@ -254,29 +307,30 @@ int main(int argc, char **argv) {
         kitLoaded = messagesHeld(channels);
         syncWait(client->disconnectUser());
     }
-    QList<double> kitAnswer, kitProcessing;
+    QList<double> kitAnswer, kitProcessing, serviceSpent;
     {
         QNetworkAccessManager network;
         for (int i = 0; i < kRepetitions; ++i) {
             double ms = 0;
             const QByteArray answer = fetchAnswer(network, server, setup, &ms);
             kitAnswer.append(ms);
+            serviceSpent.append(serviceDuration(answer));
             kitProcessing.append(processAnswer(server, setup, answer));
         }
     }
-    double kitEventsMs = 0;
+    QList<double> kitEvents;
     int kitEventsApplied = 0;
-    {
+    for (int run = 0; run < kEventRuns; ++run) {
         QList<Channel *> channels;
         auto client = connectAndQuery(server, setup, &channels);
         const int before = messagesHeld(channels);
-        kitEventsMs = apply(*client, eventFrames);
+        kitEvents.append(apply(*client, eventFrames));
         kitEventsApplied = messagesHeld(channels) - before;
         syncWait(client->disconnectUser());
     }
-    qint64 kitBytes = 0;
+    QList<double> kitBytes;
     int kitMemoryMessages = 0;
-    {
+    for (int run = 0; run < kMemoryRuns; ++run) {
         QList<Channel *> channels;
         auto client = connectAndQuery(server, setup, &channels);
         const int before = messagesHeld(channels);
@@ -288,7 +342,7 @@ int main(int argc, char **argv) {
         while (!file.atEnd())
             events.handleFrame(file.readLine().trimmed());
         const size_t m1 = heapInUse();
-        kitBytes = qint64(m1) - qint64(m0);
+        kitBytes.append(double(qint64(m1) - qint64(m0)));
         kitMemoryMessages = messagesHeld(channels) - before;
         syncWait(client->disconnectUser());
     }
@@ -299,6 +353,8 @@ int main(int argc, char **argv) {
                          {"user", {{"id", setup.reader.id.toStdString()}, {"token", setup.reader.token.toStdString()}}},
                          {"filter", {{"suite", setup.suite.toStdString()}}},
                          {"repetitions", kRepetitions},
+                         {"eventRuns", kEventRuns},
+                         {"memoryRuns", kMemoryRuns},
                          {"queryBody", Json::parse(queryBody(setup).toStdString())},
                          {"eventFrames", eventFrames.toStdString()},
                          {"memoryFrames", memoryFrames.toStdString()}};
@@ -316,33 +372,36 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the SDK run failed:\n%s\n", node.readAllStandardError().constData());
         return 1;
     }
-    QList<double> sdkQuery;
-    for (const Json &t : sdk["connectQueryMs"])
-        sdkQuery.append(t.get<double>());
+    const RunStats kitA = RunStats::of(kitQuery), sdkA = RunStats::of(numbers(sdk["connectQueryMs"]));
+    const RunStats kitAnswerMs = RunStats::of(kitAnswer), sdkAnswerMs = RunStats::of(numbers(sdk["answerMs"]));
+    const RunStats kitHandling = RunStats::of(kitProcessing), sdkHandling = RunStats::of(numbers(sdk["processingMs"]));
+    const RunStats kitB = RunStats::of(kitEvents), sdkB = RunStats::of(numbers(sdk["eventsMs"]));
+    const RunStats kitC = RunStats::of(kitBytes), sdkC = RunStats::of(numbers(sdk["memoryBytes"]));
+    const int sdkMemoryMessages = sdk["memoryMessages"].get<int>();
+    auto mb = [](RunStats s) { return RunStats{s.min / 1048576.0, s.median / 1048576.0, s.max / 1048576.0}; };
 
-    const double kitA = median(kitQuery), sdkA = median(sdkQuery);
-    const double sdkB = sdk["eventsMs"].get<double>();
-    const qint64 sdkBytes = sdk["memoryBytes"].get<qint64>();
-    std::printf("\n(a) connect + query %d channels (%d messages, 8 members each), median of %d runs\n", kChannels,
+    std::printf("\nmin / median / max of each side's runs; ratios compare the medians\n");
+    std::printf("(a) connect + query %d channels (%d messages, 8 members each), %d runs\n", kChannels,
                 kMessagesPerChannel, kRepetitions);
-    std::printf("    kit %8.1f ms   sdk %8.1f ms   sdk/kit %.2fx   (messages loaded: kit %d, sdk %d)\n", kitA, sdkA,
-                sdkA / kitA, kitLoaded, sdk["messagesLoaded"].get<int>());
-    QList<double> sdkAnswer, sdkProcessing;
-    for (const Json &t : sdk["answerMs"])
-        sdkAnswer.append(t.get<double>());
-    for (const Json &t : sdk["processingMs"])
-        sdkProcessing.append(t.get<double>());
-    std::printf("    of which: the service's answer alone %.1f ms (plain HTTP from C++), %.1f ms (fetch from Node);\n"
-                "    handling the answer (parse + channel state): kit %.2f ms, sdk %.2f ms, sdk/kit %.1fx\n",
-                median(kitAnswer), median(sdkAnswer), median(kitProcessing), median(sdkProcessing),
-                median(sdkProcessing) / median(kitProcessing));
-    std::printf("(b) apply %d message.new events to %d watched channels\n", kEventFrames, kChannels);
-    std::printf("    kit %8.1f ms   sdk %8.1f ms   sdk/kit %.2fx   (applied: kit %d, sdk %d)\n", kitEventsMs, sdkB,
-                sdkB / kitEventsMs, kitEventsApplied, sdk["eventsApplied"].get<int>());
-    std::printf("(c) memory held for %d messages in state\n", kMemoryFrames);
-    std::printf("    kit %8.1f MB   sdk %8.1f MB   kit/sdk %.2f    (%.0f vs %.0f bytes a message; held: kit %d, sdk %d)\n",
-                kitBytes / 1048576.0, sdkBytes / 1048576.0, double(kitBytes) / double(sdkBytes),
-                double(kitBytes) / kitMemoryMessages, double(sdkBytes) / sdk["memoryMessages"].get<int>(),
-                kitMemoryMessages, sdk["memoryMessages"].get<int>());
+    std::printf("    kit %s   sdk %s   sdk/kit %.2fx   (messages loaded: kit %d, sdk %d)\n",
+                qPrintable(kitA.text("ms", 1)), qPrintable(sdkA.text("ms", 1)), sdkA.median / kitA.median, kitLoaded,
+                sdk["messagesLoaded"].get<int>());
+    std::printf("    the service's answer alone: %s (plain HTTP from C++), %s (fetch from Node);\n"
+                "    the service's own time for it (its \"duration\"): %s\n",
+                qPrintable(kitAnswerMs.text("ms")), qPrintable(sdkAnswerMs.text("ms")),
+                qPrintable(RunStats::of(serviceSpent).text("ms")));
+    std::printf("    handling the answer (parse + channel state):\n"
+                "    kit %s   sdk %s   sdk/kit %.2fx (goal >= 4x)\n",
+                qPrintable(kitHandling.text("ms")), qPrintable(sdkHandling.text("ms")),
+                sdkHandling.median / kitHandling.median);
+    std::printf("(b) apply %d message.new events to %d watched channels, %d runs\n", kEventFrames, kChannels, kEventRuns);
+    std::printf("    kit %s   sdk %s   sdk/kit %.2fx (goal >= 7x)   (applied: kit %d, sdk %d)\n",
+                qPrintable(kitB.text("ms", 1)), qPrintable(sdkB.text("ms", 1)), sdkB.median / kitB.median,
+                kitEventsApplied, sdk["eventsApplied"].get<int>());
+    std::printf("(c) memory held for %d messages in state, %d runs\n", kMemoryFrames, kMemoryRuns);
+    std::printf("    kit %s   sdk %s   kit/sdk %.2f (goal <= 0.31)\n"
+                "    (%.0f vs %.0f bytes a message; held: kit %d, sdk %d)\n",
+                qPrintable(mb(kitC).text("MB", 1)), qPrintable(mb(sdkC).text("MB", 1)), kitC.median / sdkC.median,
+                kitC.median / kitMemoryMessages, sdkC.median / sdkMemoryMessages, kitMemoryMessages, sdkMemoryMessages);
     return 0;
 }

@@ -1,8 +1,8 @@
 'use strict';
 // The official stream-chat SDK's side of the chat kit benchmark. Usage:
 //   node --expose-gc sdk_bench.js <config.json>
-// Prints one JSON object: the connect-and-query times, the time to apply the event
-// frames, and the memory held for the state of the memory frames.
+// Prints one JSON object: the connect-and-query times, the times to apply the event
+// frames, and the memory held for the state of the memory frames, one entry a run.
 
 const fs = require('fs');
 const { StreamChat } = require('stream-chat');
@@ -61,17 +61,19 @@ function apply(client, file) {
     await client.disconnectUser();
   }
 
-  {
+  out.eventsMs = [];
+  for (let i = 0; i < config.eventRuns; ++i) {
     const { client, channels } = await connectAndQuery();
     const before = messagesHeld(channels);
     const run = apply(client, config.eventFrames);
     await tick();
-    out.eventsMs = run.ms;
+    out.eventsMs.push(run.ms);
     out.eventsApplied = messagesHeld(channels) - before;
     await client.disconnectUser();
   }
 
-  {
+  out.memoryBytes = [];
+  for (let i = 0; i < config.memoryRuns; ++i) {
     const { client, channels } = await connectAndQuery();
     const before = messagesHeld(channels);
     global.gc();
@@ -81,7 +83,7 @@ function apply(client, file) {
     global.gc();
     const m1 = process.memoryUsage();
     out.memoryMessages = messagesHeld(channels) - before;
-    out.memoryBytes = (m1.heapUsed + m1.external + m1.arrayBuffers) - (m0.heapUsed + m0.external + m0.arrayBuffers);
+    out.memoryBytes.push((m1.heapUsed + m1.external + m1.arrayBuffers) - (m0.heapUsed + m0.external + m0.arrayBuffers));
     await client.disconnectUser();
   }
   process.stdout.write(JSON.stringify(out));

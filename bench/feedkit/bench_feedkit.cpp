@@ -1,9 +1,12 @@
 // Reading 25 enriched activities 1,000 times: the feed kit against the official `getstream`
 // SDK under Node, both against one devserver, in one run. Also decoding alone (simdjson in
-// the kit, JSON.parse in Node) of the same answer.
-// Arguments: devserver binary, node binary, sdk_read.js [, reads].
+// the kit, JSON.parse in Node) of the same answer. The reads go in rounds; each figure is
+// the min / median / max over the rounds of the time a read takes. A missing Node or SDK
+// stops the benchmark with an error.
+// Arguments: devserver binary, node binary, sdk_read.js [, reads] (NODE_PATH names the SDK's folder).
 
 #include "devserver_fixture.h"
+#include "run_stats.h"
 
 #include <feed_client.h>
 #include <wait_for.h>
@@ -11,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -18,8 +23,11 @@
 #include <cstdio>
 
 using namespace feedkit;
+using bench::RunStats;
 
 namespace {
+
+constexpr int kRounds = 10;
 
 struct Member {
     QString id, token;
@@ -67,6 +75,27 @@ void prepare(DevServerFixture &server, const QUrl &base, const Member &staff, co
     }
 }
 
+QList<double> numbers(const QJsonValue &list) {
+    QList<double> out;
+    for (const QJsonValue &v : list.toArray())
+        out.append(v.toDouble());
+    return out;
+}
+
+// Times `rounds` rounds of `perRound` calls of `call`; the milliseconds a call took in each.
+template <typename Call>
+QList<double> timeRounds(int rounds, int perRound, Call call) {
+    QList<double> perCall;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < perRound; ++i)
+            call();
+        perCall.append(timer.nsecsElapsed() / 1e6 / perRound);
+    }
+    return perCall;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -77,6 +106,13 @@ int main(int argc, char **argv) {
         return 2;
     }
     const int reads = args.size() > 4 ? args[4].toInt() : 1000;
+    const int perRound = std::max(1, reads / kRounds);
+    if (!QFileInfo(args[2]).isExecutable())
+        bench::failPeer(QStringLiteral("no Node at \"%1\"").arg(args[2]));
+    const QString modules = qEnvironmentVariable("NODE_PATH");
+    if (modules.isEmpty() || !QFileInfo::exists(modules + QStringLiteral("/getstream/package.json")))
+        bench::failPeer(QStringLiteral("the getstream SDK is not under NODE_PATH (\"%1\"); run npm ci in tests/conformance")
+                            .arg(modules));
     qputenv("KORVI_DEVSERVER", args[1].toLocal8Bit());
     DevServerFixture server;
     QString error;
@@ -97,44 +133,53 @@ int main(int argc, char **argv) {
         for (int i = 0; i < 20; ++i)
             feedkit::waitFor(timeline.getEnrichedActivities(timelineRead()));  // warm-up
 
-        QElapsedTimer timer;
-        timer.start();
         size_t activities = 0;
-        for (int i = 0; i < reads; ++i)
+        const QList<double> kitReads = timeRounds(kRounds, perRound, [&] {
             activities += feedkit::waitFor(timeline.getEnrichedActivities(timelineRead())).results.size();
-        const double kitMs = timer.nsecsElapsed() / 1e6;
+        });
 
         // Decoding alone, of one recorded answer.
         const QByteArray body = server.get(QStringLiteral("/api/v1.0/enrich/feed/timeline/%1/?api_key=%2&limit=25&offset=0"
                                                           "&withOwnReactions=true&withReactionCounts=true&withOwnChildren=true"
                                                           "&withRecentReactions=true").arg(reader.id, server.apiKey()),
                                            {{"Authorization", reader.token.toUtf8()}}).body;
-        timer.restart();
         size_t decoded = 0;
-        for (int i = 0; i < reads; ++i)
-            decoded += decode::activities(body).results.size();
-        const double decodeMs = timer.nsecsElapsed() / 1e6;
+        if (qEnvironmentVariable("KORVI_BENCH_PROFILE") == QLatin1String("decode")) {
+            // For profilers: decoding alone, and nothing else.
+            const RunStats alone = RunStats::of(
+                timeRounds(kRounds, perRound * 10, [&] { decoded += decode::activities(body).results.size(); }));
+            std::printf("decode: %s\n", qPrintable(alone.text("ms", 4)));
+            return 0;
+        }
+        const QList<double> kitDecodes =
+            timeRounds(kRounds, perRound, [&] { decoded += decode::activities(body).results.size(); });
 
         QProcess node;
-        node.start(args[2], {args[3], base.toString(), server.apiKey(), reader.id, reader.token, QString::number(reads)});
+        node.start(args[2], {args[3], base.toString(), server.apiKey(), reader.id, reader.token, QString::number(perRound),
+                             QString::number(kRounds)});
         if (!node.waitForFinished(600000) || node.exitCode() != 0) {
             std::fprintf(stderr, "the SDK run failed:\n%s\n", node.readAllStandardError().constData());
             return 1;
         }
         const QJsonObject sdk = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
-        const double sdkMs = sdk.value(QStringLiteral("readMs")).toDouble();
-        const double parseMs = sdk.value(QStringLiteral("parseMs")).toDouble();
+        const RunStats kit = RunStats::of(kitReads), sdkRead = RunStats::of(numbers(sdk.value(QStringLiteral("readMs"))));
+        const RunStats kitDecode = RunStats::of(kitDecodes), parse = RunStats::of(numbers(sdk.value(QStringLiteral("parseMs"))));
+        if (sdkRead.median <= 0 || parse.median <= 0) {
+            std::fprintf(stderr, "the SDK run gave no times\n");
+            return 1;
+        }
 
-        std::printf("feed read benchmark: %d reads of 25 enriched activities (answer %lld bytes)\n", reads,
-                    static_cast<long long>(body.size()));
-        std::printf("  feed kit (C++)        %9.1f ms  %7.3f ms/read  (%zu activities)\n", kitMs, kitMs / reads, activities);
-        std::printf("  getstream SDK (Node)  %9.1f ms  %7.3f ms/read  (%d activities)\n", sdkMs, sdkMs / reads,
+        std::printf("feed read benchmark: %d rounds of %d reads of 25 enriched activities (answer %lld bytes)\n", kRounds,
+                    perRound, static_cast<long long>(body.size()));
+        std::printf("min / median / max over the rounds of one read's time; ratios compare the medians\n");
+        std::printf("  feed kit (C++)          %s  (%zu activities)\n", qPrintable(kit.text("ms/read", 3)), activities);
+        std::printf("  getstream SDK (Node)    %s  (%d activities)\n", qPrintable(sdkRead.text("ms/read", 3)),
                     sdk.value(QStringLiteral("activities")).toInt());
-        std::printf("  ratio SDK / kit       %9.2f x\n", sdkMs / kitMs);
-        std::printf("decoding alone, same answer %d times:\n", reads);
-        std::printf("  kit decode (simdjson) %9.1f ms  (%zu activities)\n", decodeMs, decoded);
-        std::printf("  Node JSON.parse       %9.1f ms\n", parseMs);
-        std::printf("  ratio JSON.parse / kit%9.2f x\n", parseMs / decodeMs);
+        std::printf("  ratio SDK / kit         %.2fx (goal >= 2x)\n", sdkRead.median / kit.median);
+        std::printf("decoding alone, the same answer:\n");
+        std::printf("  kit decode (simdjson)   %s  (%zu activities)\n", qPrintable(kitDecode.text("ms", 4)), decoded);
+        std::printf("  Node JSON.parse         %s\n", qPrintable(parse.text("ms", 4)));
+        std::printf("  ratio JSON.parse / kit  %.2fx (goal >= 2x)\n", parse.median / kitDecode.median);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -7,6 +7,7 @@
 #include "chat_input.h"
 #include "chat_permissions.h"
 #include "chat_queries.h"
+#include "json_writer.h"
 #include "util.h"
 
 namespace dev::chat {
@@ -95,23 +96,34 @@ void ChannelOps::stopWatching(Connection *connection, const QString &cid) {
     m_sockets.stopWatching(connection, cid);
 }
 
-Json ChannelOps::state(const UserRow &viewer, const QString &cid, const StateOptions &options, Connection *watcher,
-                       Connection *follower) {
-    const ChannelRow &channel = requireChannel(cid);
+void ChannelOps::follow(const QString &cid, Connection *watcher, Connection *follower) {
     if (watcher)
         m_sockets.watch(watcher, cid);
     if (follower)
         m_sockets.followPresence(follower, m_store.memberIds(cid));
+}
+
+Json ChannelOps::state(const UserRow &viewer, const QString &cid, const StateOptions &options, Connection *watcher,
+                       Connection *follower) {
+    const ChannelRow &channel = requireChannel(cid);
+    follow(cid, watcher, follower);
     return m_render.channelState(channel, viewer, options);
 }
 
 Json ChannelOps::queryPage(const UserRow &viewer, const Json &filter, const std::vector<SortField> &sort, int offset,
                            int limit, const StateOptions &options, Connection *watcher, Connection *follower) {
-    Json channels = Json::array();
+    // Written as text straight away: the page is large and goes nowhere but to the wire.
+    m_pageText.clear();
+    m_pageText += '[';
     const Render::UserMemo memo(m_render);
-    for (const ChannelRow *channel : queryChannels(m_parts, viewer, filter, sort, offset, limit))
-        channels.push_back(state(viewer, channel->cid, options, watcher, follower));
-    return channels;
+    for (const ChannelRow *channel : queryChannels(m_parts, viewer, filter, sort, offset, limit)) {
+        if (m_pageText.size() > 1)
+            m_pageText += ',';
+        follow(channel->cid, watcher, follower);
+        m_render.writeChannelState(m_pageText, *channel, viewer, options);
+    }
+    m_pageText += ']';
+    return rawJson(m_pageText);
 }
 
 Json ChannelOps::withMembers(const UserRow &viewer, const QString &cid) {

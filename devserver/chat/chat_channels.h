@@ -40,7 +40,8 @@ public:
     // `follower` follows its members' presence (either may be null).
     Json state(const UserRow &viewer, const QString &cid, const StateOptions &options, Connection *watcher,
                Connection *follower);
-    // A page of the channels the viewer may read that match the filter, each as state().
+    // A page of the channels the viewer may read that match the filter, each as state();
+    // the list comes as JSON text (rawJson), ready for the answer.
     Json queryPage(const UserRow &viewer, const Json &filter, const std::vector<SortField> &sort, int offset, int limit,
                    const StateOptions &options, Connection *watcher, Connection *follower);
     // {"channel", "members"}, as the update calls answer.
@@ -56,8 +57,12 @@ public:
     void onWatching(const QString &cid, const QString &userId, bool started);
 
 private:
+    // Starts watching the channel and following its members' presence (either may be null).
+    void follow(const QString &cid, Connection *watcher, Connection *follower);
+
     MemberOps &m_members;
     MessageOps &m_messages;
+    std::string m_pageText;  // reused: pages are about a megabyte
 };
 
 }  // namespace dev::chat

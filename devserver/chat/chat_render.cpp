@@ -1,17 +1,18 @@
 #include "chat_render.h"
 
 #include "chat_permissions.h"
+#include "json_writer.h"
 #include "util.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <set>
+#include <span>
 
 namespace dev::chat {
 
 namespace {
-
-Json optionalTime(const QString &time) {
-    return time.isEmpty() ? Json(nullptr) : Json(s(time));
-}
 
 const std::set<std::string> kReserved = {
     "id", "cid", "type", "role", "banned", "online", "created_at", "updated_at", "last_active", "teams",
@@ -29,6 +30,137 @@ QString renderHtml(const QString &text) {
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
     return QStringLiteral("<p>%1</p>\n").arg(escaped);
 }
+
+// A wire object as a JSON tree.
+class Render::TreeOut {
+public:
+    TreeOut(const Render &render, Json &object) : m_render(render), m_object(object) {}
+
+    void text(const char *key, const QString &value) { m_object[key] = s(value); }
+    void text(const char *key, const char *value) { m_object[key] = value; }
+    void flag(const char *key, bool value) { m_object[key] = value; }
+    void number(const char *key, qint64 value) { m_object[key] = value; }
+    void null(const char *key) { m_object[key] = nullptr; }
+    void value(const std::string &key, const Json &value) { m_object[key] = value; }
+    void value(const char *key, Json &&value) { m_object[key] = std::move(value); }
+    bool has(const std::string &key) const { return m_object.contains(key); }
+    void user(const char *key, const QString &id) { m_object[key] = m_render.user(id); }
+    template <typename Ids>
+    void users(const char *key, const Ids &ids) {
+        Json list = Json::array();
+        for (const QString &id : ids)
+            list.push_back(m_render.user(id));
+        m_object[key] = std::move(list);
+    }
+    // An object under `key`, written by `write(TreeOut &)`.
+    template <typename Write>
+    void object(const char *key, size_t room, Write write) {
+        Json inner = objectWithRoom(room);
+        TreeOut out(m_render, inner);
+        write(out);
+        m_object[key] = std::move(inner);
+    }
+    // A list of objects under `key`, one written by `write(TreeOut &, item)` per item.
+    template <typename Items, typename Write>
+    void objects(const char *key, const Items &items, size_t room, Write write) {
+        Json list = Json::array();
+        for (const auto &item : items) {
+            Json inner = objectWithRoom(room);
+            TreeOut out(m_render, inner);
+            write(out, item);
+            list.push_back(std::move(inner));
+        }
+        m_object[key] = std::move(list);
+    }
+
+private:
+    const Render &m_render;
+    Json &m_object;
+};
+
+// A wire object as JSON text, appended to a buffer; close() ends it.
+class Render::TextOut {
+public:
+    TextOut(const Render &render, std::string &out) : m_render(render), m_out(out) { m_out += '{'; }
+    void close() { m_out += '}'; }
+
+    void text(const char *key, const QString &value) {
+        name(key);
+        const QByteArray utf8 = value.toUtf8();
+        writeJsonString(std::string_view(utf8.constData(), size_t(utf8.size())), m_out);
+    }
+    void text(const char *key, const char *value) {
+        name(key);
+        writeJsonString(value, m_out);
+    }
+    void flag(const char *key, bool value) {
+        name(key);
+        m_out += value ? "true" : "false";
+    }
+    void number(const char *key, qint64 value) {
+        name(key);
+        m_out += std::to_string(value);
+    }
+    void null(const char *key) {
+        name(key);
+        m_out += "null";
+    }
+    void value(std::string_view key, const Json &value) {
+        name(key);
+        writeJson(value, m_out);
+    }
+    bool has(std::string_view key) const { return std::find(m_keys.cbegin(), m_keys.cend(), key) != m_keys.cend(); }
+    void user(const char *key, const QString &id) {
+        name(key);
+        m_out += m_render.userText(id);
+    }
+    template <typename Ids>
+    void users(const char *key, const Ids &ids) {
+        name(key);
+        m_out += '[';
+        bool first = true;
+        for (const QString &id : ids) {
+            if (!std::exchange(first, false))
+                m_out += ',';
+            m_out += m_render.userText(id);
+        }
+        m_out += ']';
+    }
+    template <typename Write>
+    void object(const char *key, size_t, Write write) {
+        name(key);
+        TextOut out(m_render, m_out);
+        write(out);
+        out.close();
+    }
+    template <typename Items, typename Write>
+    void objects(const char *key, const Items &items, size_t, Write write) {
+        name(key);
+        m_out += '[';
+        bool first = true;
+        for (const auto &item : items) {
+            if (!std::exchange(first, false))
+                m_out += ',';
+            TextOut out(m_render, m_out);
+            write(out, item);
+            out.close();
+        }
+        m_out += ']';
+    }
+
+private:
+    void name(std::string_view key) {
+        if (!m_keys.empty())
+            m_out += ',';
+        m_keys.push_back(key);
+        writeJsonString(key, m_out);
+        m_out += ':';
+    }
+
+    const Render &m_render;
+    std::string &m_out;
+    QVarLengthArray<std::string_view, 40> m_keys;  // written so far: custom data never repeats one
+};
 
 Render::Render(Store &store, const Sockets &sockets, const Server &server)
     : m_store(store), m_sockets(sockets), m_server(server) {}
@@ -66,12 +198,13 @@ QString cdnPath(const QString &apiKey, const FileRow &file) {
     return QStringLiteral("/cdn/%1/%2/%3.%4").arg(apiKey, folder, file.id, file.name);
 }
 
-void Render::flatten(Json &out, const Json &custom) {
+template <typename Out>
+void Render::flatten(Out &out, const Json &custom) {
     if (!custom.is_object())
         return;
     for (const auto &[key, value] : custom.items())
-        if (!kReserved.count(key) && !out.contains(key))
-            out[key] = value;
+        if (!kReserved.count(key) && !out.has(key))
+            out.value(key, value);
 }
 
 Json Render::user(const QString &id) const {
@@ -106,13 +239,29 @@ Json Render::renderUser(const UserRow &u) const {
         out["last_active"] = s(u.lastActive);
     if (appBanned(u) && !u.banExpires.isEmpty())
         out["ban_expires"] = s(u.banExpires);
-    flatten(out, u.custom);
+    TreeOut tree(*this, out);
+    flatten(tree, u.custom);
     // A picture the devserver serves itself is kept relative to it, so a demo store moves
     // between ports.
     if (const auto image = out.find("image"); image != out.end() && image->is_string() &&
                                                image->get_ref<const std::string &>().rfind("/", 0) == 0)
         *image = m_server.baseUrl().toStdString() + image->get<std::string>();
     return out;
+}
+
+const std::string &Render::userText(const QString &id) const {
+    if (m_memoUsers == 0) {
+        m_text.clear();
+        writeJson(user(id), m_text);
+        return m_text;
+    }
+    auto it = m_userTexts.constFind(id);
+    if (it == m_userTexts.cend()) {
+        std::string text;
+        writeJson(user(id), text);
+        it = m_userTexts.insert(id, std::move(text));
+    }
+    return *it;
 }
 
 Render::Totals Render::totals(const QString &userId) const {
@@ -224,7 +373,8 @@ Json Render::channelBase(const ChannelRow &c) const {
         out["team"] = s(c.team);
     if (c.cooldown > 0)
         out["cooldown"] = c.cooldown;
-    flatten(out, c.custom);
+    TreeOut tree(*this, out);
+    flatten(tree, c.custom);
     return out;
 }
 
@@ -249,40 +399,68 @@ Json Render::channel(const ChannelRow &c, const UserRow &viewer) const {
 }
 
 Json Render::member(const MemberRow &m) const {
-    const ChannelBan *ban = m_store.channelBan(m.cid, m.userId);
-    const bool owner = m.channelRole == QLatin1String("owner");
-    Json out{{"user_id", s(m.userId)},
-             {"user", user(m.userId)},
-             {"channel_role", s(m.channelRole)},
-             {"role", owner ? "owner" : (m.channelRole == QLatin1String("channel_moderator") ? "moderator" : "member")},
-             {"is_moderator", m.channelRole == QLatin1String("channel_moderator")},
-             {"banned", ban && !ban->shadow},
-             {"shadow_banned", ban && ban->shadow},
-             {"notifications_muted", false},
-             {"status", "member"},
-             {"created_at", s(m.createdAt)},
-             {"updated_at", s(m.updatedAt)}};
-    if (ban && !ban->expires.isEmpty())
-        out["ban_expires"] = s(ban->expires);
-    flatten(out, m.custom);
+    Json out = objectWithRoom(12);
+    TreeOut tree(*this, out);
+    writeMember(tree, m);
     return out;
 }
 
+template <typename Out>
+void Render::writeMember(Out &out, const MemberRow &m) const {
+    const ChannelBan *ban = m_store.channelBan(m.cid, m.userId);
+    const bool owner = m.channelRole == QLatin1String("owner");
+    const bool moderator = m.channelRole == QLatin1String("channel_moderator");
+    out.text("user_id", m.userId);
+    out.user("user", m.userId);
+    out.text("channel_role", m.channelRole);
+    out.text("role", owner ? "owner" : (moderator ? "moderator" : "member"));
+    out.flag("is_moderator", moderator);
+    out.flag("banned", ban && !ban->shadow);
+    out.flag("shadow_banned", ban && ban->shadow);
+    out.flag("notifications_muted", false);
+    out.text("status", "member");
+    out.text("created_at", m.createdAt);
+    out.text("updated_at", m.updatedAt);
+    if (ban && !ban->expires.isEmpty())
+        out.text("ban_expires", ban->expires);
+    flatten(out, m.custom);
+}
+
 Json Render::read(const MemberRow &m) const {
-    Json out{{"user", user(m.userId)}, {"last_read", s(m.lastRead)}, {"unread_messages", m.unreadMessages}};
-    if (!m.lastReadMessageId.isEmpty())
-        out["last_read_message_id"] = s(m.lastReadMessageId);
+    Json out = objectWithRoom(4);
+    TreeOut tree(*this, out);
+    writeRead(tree, m);
     return out;
+}
+
+template <typename Out>
+void Render::writeRead(Out &out, const MemberRow &m) const {
+    out.user("user", m.userId);
+    out.text("last_read", m.lastRead);
+    out.number("unread_messages", m.unreadMessages);
+    if (!m.lastReadMessageId.isEmpty())
+        out.text("last_read_message_id", m.lastReadMessageId);
 }
 
 Json Render::reaction(const ReactionRow &r) const {
     Json out{{"message_id", s(r.messageId)}, {"user_id", s(r.userId)}, {"user", user(r.userId)},
              {"type", s(r.type)}, {"score", r.score}, {"created_at", s(r.createdAt)}, {"updated_at", s(r.updatedAt)}};
-    flatten(out, r.custom);
+    TreeOut tree(*this, out);
+    flatten(tree, r.custom);
     return out;
 }
 
-void Render::addReactions(Json &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const {
+template <typename Out>
+void Render::addReactions(Out &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const {
+    if (reactions.empty()) {
+        // Most messages: nothing to count.
+        out.value("latest_reactions", Json::array());
+        out.value("own_reactions", Json::array());
+        out.value("reaction_counts", Json::object());
+        out.value("reaction_scores", Json::object());
+        out.value("reaction_groups", Json::object());
+        return;
+    }
     Json latest = Json::array(), own = Json::array(), counts = Json::object(), scores = Json::object(),
          groups = Json::object();
     for (const ReactionRow &r : reactions) {
@@ -303,11 +481,11 @@ void Render::addReactions(Json &out, const std::vector<ReactionRow> &reactions, 
             g["last_reaction_at"] = s(r.createdAt);
         g["first_reaction_at"] = s(r.createdAt);
     }
-    out["latest_reactions"] = std::move(latest);
-    out["own_reactions"] = std::move(own);
-    out["reaction_counts"] = std::move(counts);
-    out["reaction_scores"] = std::move(scores);
-    out["reaction_groups"] = std::move(groups);
+    out.value("latest_reactions", std::move(latest));
+    out.value("own_reactions", std::move(own));
+    out.value("reaction_counts", std::move(counts));
+    out.value("reaction_scores", std::move(scores));
+    out.value("reaction_groups", std::move(groups));
 }
 
 Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote) const {
@@ -315,72 +493,97 @@ Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote)
 }
 
 Json Render::messages(const std::vector<MessageRow> &rows, const QString &viewer) const {
+    Json out = Json::object();
+    TreeOut tree(*this, out);
+    writeMessages(tree, "messages", rows, viewer);
+    return std::move(out["messages"]);
+}
+
+template <typename Out>
+void Render::writeMessages(Out &out, const char *key, const std::vector<MessageRow> &rows, const QString &viewer) const {
     const UserMemo memo(*this);
     QStringList ids;
     ids.reserve(qsizetype(rows.size()));
     for (const MessageRow &m : rows)
         ids << m.id;
-    const auto reactions = m_store.reactionsOf(ids);
+    const auto reactions = ids.isEmpty() ? QHash<QString, std::vector<ReactionRow>>() : m_store.reactionsOf(ids);
     static const std::vector<ReactionRow> kNone;
-    Json out = Json::array();
-    for (const MessageRow &m : rows) {
+    out.objects(key, rows, 36, [&](auto &item, const MessageRow &m) {
         const auto it = reactions.constFind(m.id);
-        out.push_back(message(m, viewer, true, it == reactions.cend() ? kNone : *it));
-    }
-    return out;
+        writeMessage(item, m, viewer, true, it == reactions.cend() ? kNone : *it);
+    });
 }
 
 Json Render::message(const MessageRow &m, const QString &viewer, bool withQuote,
                      const std::vector<ReactionRow> &reactions) const {
-    Json mentioned = Json::array();
+    Json out = objectWithRoom(36);
+    TreeOut tree(*this, out);
+    writeMessage(tree, m, viewer, withQuote, reactions);
+    return out;
+}
+
+template <typename Out>
+void Render::writeMessage(Out &out, const MessageRow &m, const QString &viewer, bool withQuote,
+                          const std::vector<ReactionRow> &reactions) const {
+    QStringList mentioned;
     for (const Json &id : m.mentionedUsers)
         if (id.is_string())
-            mentioned.push_back(user(QString::fromStdString(id.get<std::string>())));
-    Json out = objectWithRoom(36);
-    out["id"] = s(m.id);
-    out["text"] = s(m.text);
-    out["html"] = s(renderHtml(m.text));
-    out["type"] = s(m.type);
-    out["user"] = user(m.userId);
-    out["cid"] = s(m.cid);
-    out["attachments"] = servedAttachments(m.attachments, m_server.baseUrl());
-    out["mentioned_users"] = std::move(mentioned);
-    out["mentioned_channel"] = false;
-    out["mentioned_here"] = false;
-    out["reply_count"] = m.replyCount;
-    out["deleted_reply_count"] = m.deletedReplyCount;
-    out["pinned"] = m.pinned;
-    out["pinned_at"] = optionalTime(m.pinnedAt);
-    out["pinned_by"] = m.pinnedBy.isEmpty() ? Json(nullptr) : user(m.pinnedBy);
-    out["pin_expires"] = optionalTime(m.pinExpires);
-    out["silent"] = m.silent;
-    out["shadowed"] = m.shadowed && viewer != m.userId;
-    out["restricted_visibility"] = Json::array();
-    out["created_at"] = s(m.createdAt);
-    out["updated_at"] = s(m.updatedAt);
+            mentioned << QString::fromStdString(id.get<std::string>());
+    out.text("id", m.id);
+    out.text("text", m.text);
+    out.text("html", renderHtml(m.text));
+    out.text("type", m.type);
+    out.user("user", m.userId);
+    out.text("cid", m.cid);
+    if (m.attachments.is_array() && m.attachments.empty())
+        out.value("attachments", m.attachments);
+    else
+        out.value("attachments", servedAttachments(m.attachments, m_server.baseUrl()));
+    out.users("mentioned_users", mentioned);
+    out.flag("mentioned_channel", false);
+    out.flag("mentioned_here", false);
+    out.number("reply_count", m.replyCount);
+    out.number("deleted_reply_count", m.deletedReplyCount);
+    out.flag("pinned", m.pinned);
+    auto optionalTime = [&out](const char *key, const QString &time) {
+        if (time.isEmpty())
+            out.null(key);
+        else
+            out.text(key, time);
+    };
+    optionalTime("pinned_at", m.pinnedAt);
+    if (m.pinnedBy.isEmpty())
+        out.null("pinned_by");
+    else
+        out.user("pinned_by", m.pinnedBy);
+    optionalTime("pin_expires", m.pinExpires);
+    out.flag("silent", m.silent);
+    out.flag("shadowed", m.shadowed && viewer != m.userId);
+    out.value("restricted_visibility", Json::array());
+    out.text("created_at", m.createdAt);
+    out.text("updated_at", m.updatedAt);
     addReactions(out, reactions, viewer);
     if (!m.parentId.isEmpty()) {
-        out["parent_id"] = s(m.parentId);
-        out["show_in_channel"] = m.showInChannel;
+        out.text("parent_id", m.parentId);
+        out.flag("show_in_channel", m.showInChannel);
     }
-    if (m.replyCount > 0) {
-        Json participants = Json::array();
-        for (const QString &id : m_store.threadParticipants(m.id))
-            participants.push_back(user(id));
-        out["thread_participants"] = std::move(participants);
-    }
+    if (m.replyCount > 0)
+        out.users("thread_participants", m_store.threadParticipants(m.id));
     if (!m.deletedAt.isEmpty())
-        out["deleted_at"] = s(m.deletedAt);
+        out.text("deleted_at", m.deletedAt);
     if (!m.textUpdatedAt.isEmpty())
-        out["message_text_updated_at"] = s(m.textUpdatedAt);
+        out.text("message_text_updated_at", m.textUpdatedAt);
     if (!m.quotedMessageId.isEmpty()) {
-        out["quoted_message_id"] = s(m.quotedMessageId);
+        out.text("quoted_message_id", m.quotedMessageId);
         if (withQuote)
-            if (auto quoted = m_store.message(m.quotedMessageId))
-                out["quoted_message"] = message(*quoted, viewer, false);
+            if (auto quoted = m_store.message(m.quotedMessageId)) {
+                const auto quotedReactions = m_store.reactions(quoted->id);
+                out.object("quoted_message", 36, [&](auto &inner) {
+                    writeMessage(inner, *quoted, viewer, false, quotedReactions);
+                });
+            }
     }
     flatten(out, m.custom);
-    return out;
 }
 
 Json Render::channelMute(const Mute &mute) const {
@@ -403,48 +606,52 @@ Json Render::userMute(const Mute &mute) const {
 }
 
 Json Render::channelState(const ChannelRow &c, const UserRow &viewer, const StateOptions &options) const {
+    Json out = objectWithRoom(14);
+    TreeOut tree(*this, out);
+    writeState(tree, c, viewer, options);
+    return out;
+}
+
+void Render::writeChannelState(std::string &out, const ChannelRow &c, const UserRow &viewer,
+                               const StateOptions &options) const {
+    TextOut text(*this, out);
+    writeState(text, c, viewer, options);
+    text.close();
+}
+
+template <typename Out>
+void Render::writeState(Out &out, const ChannelRow &c, const UserRow &viewer, const StateOptions &options) const {
     const UserMemo memo(*this);
     const MemberRow *own = m_store.member(c.cid, viewer.id);
     QString notBefore = c.truncatedAt;
     if (own && own->hideMessagesBefore > notBefore)
         notBefore = own->hideMessagesBefore;
-    Json messages = this->messages(m_store.channelMessages(c.cid, options.messages, notBefore), viewer.id);
     std::vector<MessageRow> pinnedRows = m_store.pinnedMessages(c.cid, 10);
     if (!notBefore.isEmpty())
         pinnedRows.erase(std::remove_if(pinnedRows.begin(), pinnedRows.end(),
                                         [&](const MessageRow &m) { return m.createdAt <= notBefore; }),
                          pinnedRows.end());
-    Json pinned = this->messages(pinnedRows, viewer.id);
     const auto &all = m_store.members(c.cid);
-    Json members = Json::array();
-    for (int i = options.membersOffset; i < int(all.size()) && int(members.size()) < options.membersLimit; ++i)
-        members.push_back(member(all[size_t(i)]));
-    Json reads = Json::array();
-    for (const MemberRow &m : all)
-        reads.push_back(read(m));
-    Json watchers = Json::array();
+    const size_t firstMember = size_t(std::clamp(options.membersOffset, 0, int(all.size())));
+    const size_t memberEnd = std::min(all.size(), firstMember + size_t(std::max(options.membersLimit, 0)));
+    const std::span<const MemberRow> members = std::span<const MemberRow>(all).subspan(firstMember, memberEnd - firstMember);
     const QStringList watcherIds = m_sockets.watcherIds(c.cid);
-    for (const QString &id : watcherIds)
-        if (int(watchers.size()) < options.watchersLimit)
-            watchers.push_back(user(id));
-    Json out = objectWithRoom(14);
-    out["channel"] = channel(c, viewer);
-    out["messages"] = std::move(messages);
-    out["pinned_messages"] = std::move(pinned);
-    out["members"] = std::move(members);
-    out["read"] = std::move(reads);
-    out["watcher_count"] = qint64(watcherIds.size());
-    out["watchers"] = std::move(watchers);
-    out["hidden"] = own && own->hidden;
-    out["threads"] = Json::array();
-    out["pending_messages"] = Json::array();
-    out["active_live_locations"] = Json::array();
+    out.value("channel", channel(c, viewer));
+    writeMessages(out, "messages", m_store.channelMessages(c.cid, options.messages, notBefore), viewer.id);
+    writeMessages(out, "pinned_messages", pinnedRows, viewer.id);
+    out.objects("members", members, 12, [&](auto &item, const MemberRow &m) { writeMember(item, m); });
+    out.objects("read", all, 4, [&](auto &item, const MemberRow &m) { writeRead(item, m); });
+    out.number("watcher_count", qint64(watcherIds.size()));
+    out.users("watchers", watcherIds.mid(0, std::max(options.watchersLimit, 0)));
+    out.flag("hidden", own && own->hidden);
+    out.value("threads", Json::array());
+    out.value("pending_messages", Json::array());
+    out.value("active_live_locations", Json::array());
     if (own) {
-        out["membership"] = member(*own);
+        out.object("membership", 12, [&](auto &item) { writeMember(item, *own); });
         if (!own->hideMessagesBefore.isEmpty())
-            out["hide_messages_before"] = s(own->hideMessagesBefore);
+            out.text("hide_messages_before", own->hideMessagesBefore);
     }
-    return out;
 }
 
 }  // namespace dev::chat

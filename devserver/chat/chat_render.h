@@ -39,6 +39,10 @@ public:
     Json channelMute(const Mute &mute) const;
     Json userMute(const Mute &mute) const;
     Json channelState(const ChannelRow &channel, const UserRow &viewer, const StateOptions &options) const;
+    // The same as JSON text appended to `out`: a page of channels renders with no tree in
+    // between (about 1 MB for 30 channels of 25 messages).
+    void writeChannelState(std::string &out, const ChannelRow &channel, const UserRow &viewer,
+                           const StateOptions &options) const;
     static Json config(const ChannelRow &channel);
 
     // While one lives, each user renders once and is copied after: a page of channels
@@ -47,8 +51,10 @@ public:
     public:
         explicit UserMemo(const Render &render) : m_render(render) { ++render.m_memoUsers; }
         ~UserMemo() {
-            if (--m_render.m_memoUsers == 0)
+            if (--m_render.m_memoUsers == 0) {
                 m_render.m_users.clear();
+                m_render.m_userTexts.clear();
+            }
         }
         UserMemo(const UserMemo &) = delete;
         UserMemo &operator=(const UserMemo &) = delete;
@@ -65,18 +71,40 @@ public:
     Totals totals(const QString &userId) const;
 
 private:
-    static void flatten(Json &out, const Json &custom);
+    // Where a wire object is written: a JSON tree, or JSON text. Each shape below is
+    // written once, for both.
+    class TreeOut;
+    class TextOut;
+    template <typename Out>
+    static void flatten(Out &out, const Json &custom);
     Json message(const MessageRow &message, const QString &viewer, bool withQuote,
                  const std::vector<ReactionRow> &reactions) const;
-    void addReactions(Json &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const;
+    template <typename Out>
+    void writeMessage(Out &out, const MessageRow &message, const QString &viewer, bool withQuote,
+                      const std::vector<ReactionRow> &reactions) const;
+    template <typename Out>
+    void writeMember(Out &out, const MemberRow &member) const;
+    template <typename Out>
+    void writeRead(Out &out, const MemberRow &member) const;
+    template <typename Out>
+    void writeState(Out &out, const ChannelRow &channel, const UserRow &viewer, const StateOptions &options) const;
+    template <typename Out>
+    void addReactions(Out &out, const std::vector<ReactionRow> &reactions, const QString &viewer) const;
+    // A page of messages with their reactions, read in one go.
+    template <typename Out>
+    void writeMessages(Out &out, const char *key, const std::vector<MessageRow> &rows, const QString &viewer) const;
 
     Json renderUser(const UserRow &user) const;
+    // A user's JSON text; kept while a UserMemo lives.
+    const std::string &userText(const QString &id) const;
 
     Store &m_store;
     const Sockets &m_sockets;
     const Server &m_server;
     mutable int m_memoUsers = 0;
     mutable QHash<QString, Json> m_users;
+    mutable QHash<QString, std::string> m_userTexts;
+    mutable std::string m_text;  // for a user's text outside a memo
 };
 
 // Uploaded-file addresses are stored relative ("/cdn/...") so that stored messages

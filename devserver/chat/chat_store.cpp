@@ -15,6 +15,11 @@ QString jsonText(const Json &value) {
 }
 
 Json parseJson(const QString &text, Json fallback) {
+    // Most stored lists and custom data are empty: no parser for those.
+    if (text == QLatin1String("[]"))
+        return Json::array();
+    if (text == QLatin1String("{}"))
+        return Json::object();
     Json value = Json::parse(text.toStdString(), nullptr, false);
     return value.is_discarded() ? fallback : value;
 }

@@ -1,20 +1,31 @@
 #include "json_writer.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace dev {
 
 namespace {
 
-void writeString(const std::string &text, std::string &out) {
+// Bytes that JSON strings cannot hold as they are: controls, the quote and the backslash.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+void writeString(std::string_view text, std::string &out) {
     static const char kHex[] = "0123456789abcdef";
     out.push_back('"');
     size_t runStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (!kEscaped[c])
             continue;
-        out.append(text, runStart, i - runStart);
+        out.append(text.substr(runStart, i - runStart));
         runStart = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
@@ -30,7 +41,7 @@ void writeString(const std::string &text, std::string &out) {
             out.push_back(kHex[c & 0xF]);
         }
     }
-    out.append(text, runStart, std::string::npos);
+    out.append(text.substr(runStart));
     out.push_back('"');
 }
 
@@ -79,8 +90,22 @@ void writeJson(const Json &value, std::string &out) {
     case Json::value_t::number_float: out += value.dump(); break;
     case Json::value_t::null:
     case Json::value_t::discarded: out += "null"; break;
-    case Json::value_t::binary: out += value.dump(); break;
+    case Json::value_t::binary: {
+        const auto &text = value.get_binary();
+        out.append(reinterpret_cast<const char *>(text.data()), text.size());
+        break;
     }
+    }
+}
+
+void writeJsonString(std::string_view text, std::string &out) {
+    writeString(text, out);
+}
+
+Json rawJson(const std::string &text) {
+    std::vector<std::uint8_t> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return Json::binary(std::move(bytes));
 }
 
 std::string serializeJson(const Json &value) {

@@ -48,7 +48,10 @@ QDateTime time(element e) {
     std::string_view s;
     if (e.get_string().get(s))
         return {};
-    return platform::parseDateTime(s);
+    // The service's times are UTC, zoned or not. A Qt::UTC date-time is a plain number;
+    // one made with a QTimeZone carries the zone on the heap, and an answer holds hundreds.
+    const std::optional<platform::WireTime> t = platform::parseWireTime(s);
+    return t ? QDateTime::fromMSecsSinceEpoch(t->msecs(), Qt::UTC) : QDateTime();
 }
 
 int integer(element e) {
@@ -68,14 +71,18 @@ QStringList texts(element e) {
 Json toJson(element e) {
     switch (e.type()) {
     case simdjson::dom::element_type::OBJECT: {
+        const object o(e);
         Json out = Json::object();
-        for (auto field : object(e))
+        out.get_ref<Json::object_t &>().reserve(o.size());
+        for (auto field : o)
             out[std::string(field.key)] = toJson(field.value);
         return out;
     }
     case simdjson::dom::element_type::ARRAY: {
+        const array a(e);
         Json out = Json::array();
-        for (element item : array(e))
+        out.get_ref<Json::array_t &>().reserve(a.size());
+        for (element item : a)
             out.push_back(toJson(item));
         return out;
     }
@@ -123,7 +130,9 @@ ReactionsByKind byKind(element e) {
         return out;
     for (auto field : o) {
         ReactionsOfKind group{QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size())), {}};
-        for (element item : asArray(field.value, "a reaction list"))
+        const array items = asArray(field.value, "a reaction list");
+        group.reactions.reserve(items.size());
+        for (element item : items)
             group.reactions.push_back(reactionFrom(asObject(item, "a reaction")));
         out.groups.push_back(std::move(group));
     }

@@ -64,12 +64,19 @@ const Message *ChannelState::findMessage(const QString &id, Timestamp at) const 
     return nullptr;
 }
 
+const Read *ChannelState::read(const QString &userId) const {
+    const auto row = m_readRows.constFind(userId);
+    return row == m_readRows.cend() ? nullptr : &m_reads[*row];
+}
+
+Read *ChannelState::findRead(const QString &userId) {
+    const auto row = m_readRows.constFind(userId);
+    return row == m_readRows.cend() ? nullptr : &m_reads[*row];
+}
+
 int ChannelState::unreadCount() const {
-    const QString me = currentUserId();
-    for (const Read &r : m_reads)
-        if (r.userId() == me)
-            return r.unreadMessages;
-    return 0;
+    const Read *r = read(currentUserId());
+    return r ? r->unreadMessages : 0;
 }
 
 QList<UserPtr> ChannelState::typingUsers() const {
@@ -295,27 +302,24 @@ void ChannelState::refreshMuted() {
 }
 
 void ChannelState::markReadLocally() {
-    const QString me = currentUserId();
-    for (Read &r : m_reads) {
-        if (r.userId() == me) {
-            r.unreadMessages = 0;
-            r.lastRead = nowTimestamp();
-            if (const Message *last = lastMessage())
-                r.lastReadMessageId = last->id;
-            emit readsChanged();
-            return;
-        }
-    }
+    Read *r = findRead(currentUserId());
+    if (!r)
+        return;
+    r->unreadMessages = 0;
+    r->lastRead = nowTimestamp();
+    if (const Message *last = lastMessage())
+        r->lastReadMessageId = last->id;
+    emit readsChanged();
 }
 
 Read &ChannelState::readOf(const UserPtr &user) {
     const QString id = user ? user->id : QString();
-    for (Read &r : m_reads)
-        if (r.userId() == id)
-            return r;
+    if (Read *known = findRead(id))
+        return *known;
+    m_readRows.insert(id, m_reads.size());
     Read read;
     read.user = user;
-    m_reads.append(read);
+    m_reads.append(std::move(read));
     return m_reads.last();
 }
 

@@ -97,6 +97,7 @@ public:
     const Message *findMessage(const QString &id, Timestamp at = 0) const;
 
     const QList<Read> &reads() const { return m_reads; }
+    const Read *read(const QString &userId) const;
     // The current user's unread messages here.
     int unreadCount() const;
     int watcherCount() const { return m_watcherCount; }
@@ -188,6 +189,7 @@ private:
     void updateMembership(const Member &member);
     void refreshMuted();
     Read &readOf(const UserPtr &user);
+    Read *findRead(const QString &userId);
     QString currentUserId() const;
     void expireTyping();
 
@@ -200,6 +202,7 @@ private:
     std::unordered_map<QString, MessageList> m_threads;
     QList<Message> m_pinned;
     QList<Read> m_reads;
+    QHash<QString, qsizetype> m_readRows;  // user id -> row of m_reads
     int m_watcherCount = 0;
     QStringList m_ownCapabilities;
     bool m_muted = false;

@@ -263,11 +263,9 @@ void ChannelState::onBan(const Event &e, bool banned) {
         m.shadowBanned = banned && e.shadow;
         m.banExpires = banned ? e.expiration : 0;
     };
-    for (Member &m : m_members) {
-        if (m.id() == id) {
-            apply(m);
-            emit membersChanged();
-        }
+    if (const auto row = m_memberRows.constFind(id); row != m_memberRows.cend()) {
+        apply(m_members[*row]);
+        emit membersChanged();
     }
     if (m_membership && m_membership->id() == id) {
         apply(*m_membership);

@@ -9,8 +9,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace chatkit::wire {
 
@@ -23,6 +26,8 @@ using simdjson::dom::object;
 struct DecodeContext {
     UserInterner &users;
     StringPool &pool;
+    UserMemo &userMemo;
+    std::string scratch;  // the content key of the user being decoded
 
     QString text(element e) const;    // a string value, else empty
     QString pooled(element e) const;  // same, shared through the pool (short repeated texts)
@@ -51,6 +56,31 @@ struct DecodeContext {
 
 // Any JSON value as ordered JSON (custom data keeps its key order).
 Json toJson(element e);
+// Appends an unambiguous encoding of a JSON value: equal keys mean equal values.
+void appendContentKey(std::string &out, element e);
+
+// Field names to numbers, for decoders of large answers that switch on a key: a key is
+// compared only with the names of its own length.
+class KeyTable {
+public:
+    KeyTable(std::initializer_list<std::pair<std::string_view, int>> names) {
+        for (const auto &[name, id] : names)
+            m_bySize[std::min(name.size(), kLongest)].push_back({name, id});
+    }
+    // The key's number; -1 when unknown.
+    int find(std::string_view key) const {
+        if (key.size() >= kLongest)
+            return -1;
+        for (const auto &[name, id] : m_bySize[key.size()])
+            if (name == key)
+                return id;
+        return -1;
+    }
+
+private:
+    static constexpr size_t kLongest = 32;  // no known name is this long
+    std::array<std::vector<std::pair<std::string_view, int>>, kLongest + 1> m_bySize;
+};
 
 inline bool oneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
     for (std::string_view k : keys)

@@ -36,6 +36,64 @@ Json toJson(element e) {
     return nullptr;
 }
 
+namespace {
+template <typename T>
+void appendRaw(std::string &out, T value) {
+    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+void appendText(std::string &out, std::string_view text) {
+    appendRaw(out, static_cast<uint32_t>(text.size()));
+    out.append(text);
+}
+}  // namespace
+
+void appendContentKey(std::string &out, element e) {
+    // A type tag, then sizes before texts and counts before items, so that no two
+    // different values give the same bytes.
+    switch (e.type()) {
+    case element_type::OBJECT: {
+        const object o(e);
+        out += '{';
+        appendRaw(out, static_cast<uint32_t>(o.size()));
+        for (auto field : o) {
+            appendText(out, field.key);
+            appendContentKey(out, field.value);
+        }
+        return;
+    }
+    case element_type::ARRAY: {
+        const array a(e);
+        out += '[';
+        appendRaw(out, static_cast<uint32_t>(a.size()));
+        for (element item : a)
+            appendContentKey(out, item);
+        return;
+    }
+    case element_type::STRING:
+        out += 's';
+        appendText(out, std::string_view(e));
+        return;
+    case element_type::INT64:
+        out += 'i';
+        appendRaw(out, int64_t(e));
+        return;
+    case element_type::UINT64:
+        out += 'u';
+        appendRaw(out, uint64_t(e));
+        return;
+    case element_type::DOUBLE:
+        out += 'd';
+        appendRaw(out, double(e));
+        return;
+    case element_type::BOOL:
+        out += bool(e) ? 't' : 'f';
+        return;
+    case element_type::NULL_VALUE:
+        out += 'n';
+        return;
+    }
+}
+
 element parseDocument(simdjson::dom::parser &parser, QByteArrayView data) {
     element root;
     if (parser.parse(data.data(), static_cast<size_t>(data.size())).get(root))
@@ -135,10 +193,16 @@ UserPtr DecodeContext::user(element e) {
     object o;
     if (e.get_object().get(o))
         return nullptr;
+    scratch.clear();
+    appendContentKey(scratch, e);
+    if (UserPtr known = userMemo.find(scratch))
+        return known;
     User u = userFields(o);
     if (u.id.isEmpty())
         return nullptr;
-    return users.intern(std::move(u));
+    UserPtr made = users.intern(std::move(u));
+    userMemo.remember(scratch, made);
+    return made;
 }
 
 OwnUser DecodeContext::ownUser(element e) {
@@ -281,66 +345,96 @@ Message DecodeContext::message(element e) {
         into = time(v);
         details = details || into != 0;
     };
+    enum Field {
+        Id, Text, Type, Cid, UserField, CreatedAt, UpdatedAt, DeletedAt, TextUpdatedAt, Attachments, MentionedUsers,
+        LatestReactions, OwnReactions, ReactionCounts, ReactionScores, ReplyCount, ParentId, ShowInChannel,
+        QuotedMessageId, QuotedMessage, ThreadParticipants, Pinned, PinnedAt, PinnedBy, PinExpires, Silent, Shadowed,
+        MentionedHere, MentionedChannel, I18n, Skipped
+    };
+    // Skipped: reserved by the service, not used by the kit.
+    static const KeyTable fields{
+        {"id", Id}, {"text", Text}, {"type", Type}, {"cid", Cid}, {"user", UserField}, {"created_at", CreatedAt},
+        {"updated_at", UpdatedAt}, {"deleted_at", DeletedAt}, {"message_text_updated_at", TextUpdatedAt},
+        {"attachments", Attachments}, {"mentioned_users", MentionedUsers}, {"latest_reactions", LatestReactions},
+        {"own_reactions", OwnReactions}, {"reaction_counts", ReactionCounts}, {"reaction_scores", ReactionScores},
+        {"reply_count", ReplyCount}, {"parent_id", ParentId}, {"show_in_channel", ShowInChannel},
+        {"quoted_message_id", QuotedMessageId}, {"quoted_message", QuotedMessage},
+        {"thread_participants", ThreadParticipants}, {"pinned", Pinned}, {"pinned_at", PinnedAt},
+        {"pinned_by", PinnedBy}, {"pin_expires", PinExpires}, {"silent", Silent}, {"shadowed", Shadowed},
+        {"mentioned_here", MentionedHere}, {"mentioned_channel", MentionedChannel}, {"i18n", I18n},
+        {"html", Skipped}, {"reaction_groups", Skipped}, {"deleted_reply_count", Skipped},
+        {"restricted_visibility", Skipped}, {"command", Skipped}, {"poll_id", Skipped}, {"poll", Skipped},
+        {"shared_location", Skipped}, {"reminder", Skipped}, {"member", Skipped}, {"moderation", Skipped},
+        {"moderation_details", Skipped}, {"channel", Skipped}, {"args", Skipped},
+        {"before_message_send_failed", Skipped}, {"deleted_for_me", Skipped}, {"mentioned_groups", Skipped},
+        {"mentioned_roles", Skipped}, {"draft", Skipped}, {"image_labels", Skipped}, {"user_id", Skipped}};
     for (auto [key, v] : o) {
-        if (key == "id") m.id = text(v);
-        else if (key == "text") {
+        switch (fields.find(key)) {
+        case Id: m.id = text(v); break;
+        case Text: {
             std::string_view t;
             if (!v.get_string().get(t))
                 m.setTextUtf8(QByteArray(t.data(), static_cast<qsizetype>(t.size())));
-        } else if (key == "type") m.type = pooled(v);
-        else if (key == "cid") m.cid = pooled(v);
-        else if (key == "user") m.user = user(v);
-        else if (key == "created_at") m.createdAt = time(v);
-        else if (key == "updated_at") m.updatedAt = time(v);
-        else if (key == "deleted_at") detailTime(v, d.deletedAt);
-        else if (key == "message_text_updated_at") detailTime(v, d.textUpdatedAt);
-        else if (key == "attachments" && v.is_array()) {
-            for (element a : array(v))
-                if (a.is_object())
-                    m.attachments.append(attachment(a));
-        } else if (key == "mentioned_users") users(v, d.mentionedUsers);
-        else if (key == "latest_reactions") reactions(v, d.latestReactions);
-        else if (key == "own_reactions") reactions(v, d.ownReactions);
-        else if (key == "reaction_counts") counts(v, d.reactionCounts);
-        else if (key == "reaction_scores") counts(v, d.reactionScores);
-        else if (key == "reply_count") m.replyCount = static_cast<int>(integer(v).value_or(0));
-        else if (key == "parent_id") m.parentId = text(v);
-        else if (key == "show_in_channel") m.showInChannel = boolean(v);
-        else if (key == "quoted_message_id") {
+            break;
+        }
+        case Type: m.type = pooled(v); break;
+        case Cid: m.cid = pooled(v); break;
+        case UserField: m.user = user(v); break;
+        case CreatedAt: m.createdAt = time(v); break;
+        case UpdatedAt: m.updatedAt = time(v); break;
+        case DeletedAt: detailTime(v, d.deletedAt); break;
+        case TextUpdatedAt: detailTime(v, d.textUpdatedAt); break;
+        case Attachments:
+            if (v.is_array())
+                for (element a : array(v))
+                    if (a.is_object())
+                        m.attachments.append(attachment(a));
+            break;
+        case MentionedUsers: users(v, d.mentionedUsers); break;
+        case LatestReactions: reactions(v, d.latestReactions); break;
+        case OwnReactions: reactions(v, d.ownReactions); break;
+        case ReactionCounts: counts(v, d.reactionCounts); break;
+        case ReactionScores: counts(v, d.reactionScores); break;
+        case ReplyCount: m.replyCount = static_cast<int>(integer(v).value_or(0)); break;
+        case ParentId: m.parentId = text(v); break;
+        case ShowInChannel: m.showInChannel = boolean(v); break;
+        case QuotedMessageId:
             d.quotedMessageId = text(v);
             details = details || !d.quotedMessageId.isEmpty();
-        } else if (key == "quoted_message") {
+            break;
+        case QuotedMessage:
             if (v.is_object()) {
                 d.quotedMessage = std::make_shared<const Message>(message(v));
                 details = true;
             }
-        } else if (key == "thread_participants") users(v, d.threadParticipants);
-        else if (key == "pinned") m.pinned = boolean(v);
-        else if (key == "pinned_at") detailTime(v, d.pinnedAt);
-        else if (key == "pinned_by") {
+            break;
+        case ThreadParticipants: users(v, d.threadParticipants); break;
+        case Pinned: m.pinned = boolean(v); break;
+        case PinnedAt: detailTime(v, d.pinnedAt); break;
+        case PinnedBy:
             d.pinnedBy = user(v);
             details = details || d.pinnedBy;
-        } else if (key == "pin_expires") detailTime(v, d.pinExpires);
-        else if (key == "silent") m.silent = boolean(v);
-        else if (key == "shadowed") m.shadowed = boolean(v);
-        else if (key == "mentioned_here") {
+            break;
+        case PinExpires: detailTime(v, d.pinExpires); break;
+        case Silent: m.silent = boolean(v); break;
+        case Shadowed: m.shadowed = boolean(v); break;
+        case MentionedHere:
             d.mentionedHere = boolean(v);
             details = details || d.mentionedHere;
-        } else if (key == "mentioned_channel") {
+            break;
+        case MentionedChannel:
             d.mentionedChannel = boolean(v);
             details = details || d.mentionedChannel;
-        } else if (key == "i18n") {
+            break;
+        case I18n:
             if (v.is_object()) {
                 d.i18n = CustomData(toJson(v));
                 details = details || !d.i18n.isEmpty();
             }
-        } else if (oneOf(key, {"html", "reaction_groups", "deleted_reply_count", "restricted_visibility",
-                               "command", "poll_id", "poll", "shared_location",
-                               "reminder", "member", "moderation", "moderation_details", "channel", "args",
-                               "before_message_send_failed", "deleted_for_me", "mentioned_groups",
-                               "mentioned_roles", "draft", "image_labels", "user_id"}))
-            continue;
-        else keep(extra, key, v);
+            break;
+        case Skipped: break;
+        default: keep(extra, key, v);
+        }
     }
     if (details)
         m.editDetails() = std::move(d);

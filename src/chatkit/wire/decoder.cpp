@@ -10,7 +10,8 @@ struct Decoder::Impl {
     simdjson::dom::parser parser;
     UserInterner users;
     StringPool pool;
-    DecodeContext ctx{users, pool};
+    UserMemo userMemo;
+    DecodeContext ctx{users, pool, userMemo, {}};
 
     // The document's root, checked to be an object.
     element root(QByteArrayView data) {
