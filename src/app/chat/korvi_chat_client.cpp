@@ -1,6 +1,7 @@
 #include "chat/korvi_chat_client.h"
 
 #include "app_config.h"
+#include "chat/account_token_provider.h"
 #include "chat/korvi_client_state.h"
 #include "secure_store.h"
 
@@ -11,9 +12,12 @@
 using namespace chatkit;
 
 namespace {
-ChatClientOptions optionsFrom(const AppConfig &config, LogLevel logLevel, std::chrono::milliseconds connectTimeout,
-                              std::chrono::milliseconds receiveTimeout) {
+ChatClientOptions optionsFrom(const AppConfig &config, platform::SecureStore *store, LogLevel logLevel,
+                              std::chrono::milliseconds connectTimeout, std::chrono::milliseconds receiveTimeout) {
     ChatClientOptions options;
+    // An expired chat token is renewed through the member's account, once.
+    if (store)
+        options.tokenProvider = std::make_shared<AccountTokenProvider>(config.accountServer, store);
     options.baseUrl = QUrl(config.chatUrl);
     options.connectTimeout = connectTimeout;
     options.receiveTimeout = receiveTimeout;
@@ -27,7 +31,7 @@ KorviChatClient::KorviChatClient(const QString &apiKey, const AppConfig &config,
                                  LogLevel logLevel, std::chrono::milliseconds connectTimeout,
                                  std::chrono::milliseconds receiveTimeout, std::shared_ptr<PushRegistrar> push,
                                  QObject *parent)
-    : KorviChatClient(apiKey, optionsFrom(config, logLevel, connectTimeout, receiveTimeout), store, std::move(push),
+    : KorviChatClient(apiKey, optionsFrom(config, store, logLevel, connectTimeout, receiveTimeout), store, std::move(push),
                       parent) {
     m_helpAssistant = {config.helpAssistantId, config.helpAssistantName, config.helpAssistantImage};
 }

@@ -1,5 +1,6 @@
 #include "signed_in_clients.h"
 
+#include "end_stored_sign_in.h"
 #include "error_reporter.h"
 #include "navigator.h"
 
@@ -31,7 +32,17 @@ void retireClients(KorviChatClient *chat, KorviFeedClient *feed) {
     }(chat));
 }
 
-PageRoute *openHome(Navigator &navigator, HomePageArgs args, bool replaceStack) {
+namespace {
+
+QCoro::Task<> endExpiredSignIn(QPointer<KorviChatClient> client, SignInKeeping keeping, QPointer<Navigator> navigator) {
+    const std::function<Navigator *()> top = [navigator] { return navigator.data(); };
+    const QVariantMap hint{{QStringLiteral("page"), QStringLiteral("signInRequired")}};
+    co_await endStoredSignIn(client.data(), keeping.store, keeping.reporter, top, hint);
+}
+
+}  // namespace
+
+PageRoute *openHome(Navigator &navigator, HomePageArgs args, bool replaceStack, SignInKeeping keeping) {
     const QVariant arguments = QVariant::fromValue(args);
     PageRoute *route = replaceStack ? navigator.pushNamedAndRemoveUntil(QStringLiteral("/home"), arguments)
                                     : navigator.pushNamed(QStringLiteral("/home"), arguments);
@@ -45,6 +56,12 @@ PageRoute *openHome(Navigator &navigator, HomePageArgs args, bool replaceStack) 
     QObject::connect(route, &PageRoute::finished, route, [chat = args.chatClient, feed = args.feedClient] {
         retireClients(chat, feed);
     });
+    if (args.chatClient && keeping.store) {
+        QObject::connect(args.chatClient, &chatkit::ChatClient::signInRequired, route,
+                         [chat = args.chatClient, keeping, nav = QPointer<Navigator>(&navigator)] {
+                             platform::runDetached(endExpiredSignIn(chat, keeping, nav));
+                         });
+    }
     return route;
 }
 
@@ -52,11 +69,12 @@ PendingClients::~PendingClients() {
     retire();
 }
 
-PageRoute *PendingClients::openHome(Navigator &navigator, bool replaceStack, std::optional<bool> freshSignUp) {
+PageRoute *PendingClients::openHome(Navigator &navigator, bool replaceStack, std::optional<bool> freshSignUp,
+                                    SignInKeeping keeping) {
     HomePageArgs args{chat, feed, freshSignUp};
     chat.clear();
     feed.clear();
-    return ::openHome(navigator, std::move(args), replaceStack);
+    return ::openHome(navigator, std::move(args), replaceStack, keeping);
 }
 
 void PendingClients::retire() {

@@ -10,14 +10,26 @@
 
 class Navigator;
 class PageRoute;
+namespace platform {
+class ErrorReporter;
+class SecureStore;
+}
+
+// Where a sign-in is kept and its failures go: what ends it when the chat service asks
+// for a new sign-in (a token that expired and could not be renewed).
+struct SignInKeeping {
+    platform::SecureStore *store = nullptr;
+    platform::ErrorReporter *reporter = nullptr;
+};
 
 // Disconnects and disposes the chat client, then deletes both clients. Runs in the
 // background; either may be null.
 void retireClients(KorviChatClient *chat, KorviFeedClient *feed);
 
 // Opens "/home" with `args` on `navigator`, above the whole stack or in its place
-// (`replaceStack`), and hands the clients to that route.
-PageRoute *openHome(Navigator &navigator, HomePageArgs args, bool replaceStack);
+// (`replaceStack`), and hands the clients to that route. When the chat service asks for a
+// new sign-in, the stored sign-in in `keeping` ends and the login page is shown.
+PageRoute *openHome(Navigator &navigator, HomePageArgs args, bool replaceStack, SignInKeeping keeping);
 
 // Clients made for a sign-in that has not reached the home page yet: retired when this
 // goes away unless they were handed on with openHome.
@@ -32,7 +44,8 @@ public:
     QPointer<KorviFeedClient> feed;
 
     // Opens the home page with these clients; afterwards this holds none.
-    PageRoute *openHome(Navigator &navigator, bool replaceStack, std::optional<bool> freshSignUp);
+    PageRoute *openHome(Navigator &navigator, bool replaceStack, std::optional<bool> freshSignUp,
+                        SignInKeeping keeping);
     // Retires the clients now.
     void retire();
 };

@@ -133,12 +133,13 @@ QCoro::Task<KorviChatClient *> MyAppState::initConnection() {
 QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, chatkit::User user, QString token) {
     QPointer<MyAppState> self(this);
     std::exception_ptr failure;
-    bool userMissing = false;
+    bool signInEnded = false;
     try {
         co_await client->connectUser(user, token);
     } catch (const chatkit::ChatError &error) {
         failure = std::current_exception();
-        userMissing = error.isWebSocketFailure() && error.code() == 16;
+        // 16: the user is gone; 40: the token expired and no fresh one could be had.
+        signInEnded = error.isWebSocketFailure() && (error.code() == 16 || error.code() == 40);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -147,8 +148,8 @@ QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, ch
         co_return;
     // The original failure is reported first: ending the sign-in may fail on its own.
     platform::reportError(m_services.reporter, failure);
-    // The stored user no longer exists on the chat service: end the stored sign-in.
-    if (userMissing) {
+    // The stored sign-in no longer works on the chat service: end it.
+    if (signInEnded) {
         const std::function<Navigator *()> navigator = [self]() -> Navigator * {
             return self && self->m_appBuilt ? self->m_navigator.get() : nullptr;
         };
@@ -184,7 +185,8 @@ void MyAppState::buildAppIfReady() {
     QString route;
     if (chatUserSet()) {
         route = QStringLiteral("/home");
-        openHome(*m_navigator, HomePageArgs{m_initClient, m_feedClient, std::nullopt}, false);
+        openHome(*m_navigator, HomePageArgs{m_initClient, m_feedClient, std::nullopt}, false,
+                 SignInKeeping{m_services.secureStore, m_services.reporter});
     } else {
         route = QStringLiteral("/login_page");
         m_navigator->pushNamed(route);

@@ -7,6 +7,8 @@
 
 #include <QNetworkInformation>
 
+#include <optional>
+
 namespace chatkit {
 
 namespace {
@@ -66,20 +68,33 @@ QCoro::Task<OwnUser> ClientConnection::open() {
     connect(socket, &SocketConnection::dropped, this, &ClientConnection::onSocketDropped);
 
     Event first;
+    std::optional<ChatError> failure;
     try {
         first = co_await socket->open();
     } catch (const ChatError &e) {
+        failure = e;
+    }
+    if (failure) {
         socket->deleteLater();
         if (!self || generation != m_generation)
-            throw;
+            throw *failure;
         m_socket = nullptr;
-        if (e.kind() == ChatError::Kind::WebSocket) {
-            onRefused(e);
-        } else {
-            qCWarning(client.log()) << "connecting failed:" << e.message();
+        if (failure->kind() != ChatError::Kind::WebSocket) {
+            qCWarning(client.log()) << "connecting failed:" << failure->message();
             scheduleReconnect();
+            throw *failure;
         }
-        throw;
+        // An expired token is renewed once and the connect tried again with it, so that
+        // whoever waits for this connect learns how it really ended.
+        if (failure->code() == kTokenExpired && client.options().tokenProvider && m_renewals == 0) {
+            ++m_renewals;
+            const bool renewed = co_await renewToken();
+            if (renewed && self && generation == m_generation && m_wanted)
+                co_return co_await open();
+            throw *failure;
+        }
+        refuse(*failure);
+        throw *failure;
     }
     if (!self || generation != m_generation || m_socket != socket) {
         socket->deleteLater();
@@ -96,28 +111,21 @@ QCoro::Task<OwnUser> ClientConnection::open() {
     co_return *client.currentUser();
 }
 
-void ClientConnection::onRefused(const ChatError &error) {
-    ChatClient &client = m_context.client;
-    if (error.code() == kTokenExpired && client.options().tokenProvider && m_renewals == 0) {
-        ++m_renewals;
-        qCInfo(client.log()) << "the chat token expired; asking for a fresh one";
-        setState(State::Connecting);
-        renewToken();
-        return;
-    }
+void ClientConnection::refuse(const ChatError &error) {
     // The service refused this user or token: retrying with it cannot help.
-    qCWarning(client.log()) << "the chat service refused the connection:" << error.message();
+    qCWarning(m_context.client.log()) << "the chat service refused the connection:" << error.message();
     m_wanted = false;
     setState(State::Disconnected);
-    emit client.signInRequired(error);
+    emit m_context.client.signInRequired(error);
 }
 
-QCoro::Task<> ClientConnection::renewToken() {
+QCoro::Task<bool> ClientConnection::renewToken() {
     ChatClient &client = m_context.client;
     QPointer<ChatClient> self(&client);
     const quint64 generation = m_generation;
     const QString userId = client.currentUserId();
     std::shared_ptr<TokenProvider> provider = client.options().tokenProvider;
+    qCInfo(client.log()) << "the chat token expired; asking for a fresh one";
     QString fresh;
     try {
         fresh = co_await provider->token(userId);
@@ -126,17 +134,14 @@ QCoro::Task<> ClientConnection::renewToken() {
             qCWarning(client.log()) << "no fresh chat token:" << e.what();
     }
     if (!self || generation != m_generation || !m_wanted)
-        co_return;
+        co_return false;
     if (fresh.isEmpty()) {
-        m_wanted = false;
-        setState(State::Disconnected);
-        emit client.signInRequired(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"),
-                                           kTokenExpired));
-        co_return;
+        refuse(ChatError(ChatError::Kind::WebSocket, QStringLiteral("the chat token expired"), kTokenExpired));
+        co_return false;
     }
     m_token = fresh;
     m_context.api.setUser(userId, fresh);
-    co_await reconnect();
+    co_return true;
 }
 
 void ClientConnection::announceOnline(bool online) {

@@ -43,10 +43,12 @@ public:
 
 private:
     void onSocketDropped(int code);
-    // The service refused the connection: a token that expired is renewed once through
-    // the options' provider; otherwise (or again) the connection ends for good.
-    void onRefused(const ChatError &error);
-    QCoro::Task<> renewToken();
+    // The service refused the connection for good: no reconnect, and a sign-in is asked for.
+    // (A token that expired is first renewed once through the options' provider: see open().)
+    void refuse(const ChatError &error);
+    // Asks the options' provider for a fresh token and takes it; false (after refuse())
+    // when none came.
+    QCoro::Task<bool> renewToken();
     void scheduleReconnect();
     QCoro::Task<> reconnect();
     void onNetworkReachability(int reachability);

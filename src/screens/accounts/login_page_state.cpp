@@ -144,7 +144,7 @@ QCoro::Task<> LoginPageState::doLogin() {
     scope->dialogs()->hideProgress();
     m_busy = false;
     emit changed();
-    clients.openHome(*scope->topNavigator(), true, false);
+    clients.openHome(*scope->topNavigator(), true, false, SignInKeeping{scope->secureStore(), scope->reporter()});
 }
 
 QCoro::Task<> LoginPageState::refreshFeedProfile(QPointer<KorviFeedClient> feed, chatkit::User chatUser) {

@@ -171,5 +171,5 @@ QCoro::Task<> SignUpPageState::doSignUp() {
     scope->dialogs()->hideProgress();
     m_busy = false;
     emit changed();
-    clients.openHome(*scope->topNavigator(), true, true);
+    clients.openHome(*scope->topNavigator(), true, true, SignInKeeping{scope->secureStore(), scope->reporter()});
 }

@@ -70,6 +70,20 @@ private slots:
         QVERIFY(!testing::syncWait(client->queryUsers({{"id", m_alice.userId.toStdString()}})).isEmpty());
     }
 
+    // Expired before the first connect: the connect itself renews it and succeeds.
+    void firstConnectRenewsAnExpiredToken() {
+        auto provider = std::make_shared<MintingProvider>(m_server, 3600);
+        chatkit::ChatClientOptions options = m_server.options();
+        options.tokenProvider = provider;
+        chatkit::ChatClient client(m_server.fixture().apiKey(), options);
+        chatkit::User user;
+        user.id = m_alice.userId;
+        const QString expired = m_server.mintToken({{"user_id", m_alice.userId.toStdString()}, {"exp_in", -60}});
+        testing::syncWait(client.connectUser(user, expired));
+        QVERIFY(client.isConnected());
+        QCOMPARE(provider->calls, 1);
+    }
+
     void signInWhenNoFreshTokenHelps_data() {
         QTest::addColumn<bool>("withProvider");
         QTest::newRow("no provider") << false;

@@ -50,6 +50,18 @@ class StartupTest : public QObject {
         return text ? std::optional(account::User::fromJsonString(*text)) : std::nullopt;
     }
 
+    // A chat token of the record's member, `expiresIn` seconds from now (negative: expired).
+    QString chatToken(const nlohmann::ordered_json &record, int expiresIn) {
+        const nlohmann::ordered_json claims{{"user_id", std::to_string(record["userId"].get<qint64>())},
+                                            {"exp_in", expiresIn}};
+        const HttpResult minted = m_h->server.send("POST", QStringLiteral("/_test/chat/token"),
+                                                   QByteArray::fromStdString(claims.dump()));
+        return QString::fromStdString(minted.json().value("token", std::string()));
+    }
+    QString storedChatToken() {
+        return QCoro::waitFor(m_h->store.read(QStringLiteral("STREAM_TOKEN"))).value_or(QString());
+    }
+
 private slots:
     void init() {
         m_h = std::make_unique<Harness>();
@@ -171,6 +183,56 @@ private slots:
         QVERIFY(!storedRecord()->feedFileToken);
         QTRY_VERIFY(m_h->errorEvents().size() > eventsBefore);
         QCOMPARE(m_h->lastErrorPage(), QStringLiteral("feedInit"));
+    }
+
+    // The stored chat token expired: a fresh one comes from the member's account, is kept,
+    // and the member is connected without signing in again.
+    void expiredChatTokenIsRenewedThroughTheAccount() {
+        QString expired;
+        m_h->storeSignIn(QStringLiteral("alice"), [&](nlohmann::ordered_json &record) {
+            expired = chatToken(record, -60);
+            record["cT"] = expired.toStdString();
+        });
+        QVERIFY(!expired.isEmpty());
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        const auto args = shell->navigator()->current()->arguments().value<HomePageArgs>();
+        QTRY_VERIFY_WITH_TIMEOUT(args.chatClient->isConnected(), 15000);
+        const QString fresh = storedChatToken();
+        QVERIFY(!fresh.isEmpty() && fresh != expired);
+        QCOMPARE(storedRecord()->chatToken, std::optional<QString>(fresh));
+        QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/get")), 1);
+    }
+
+    // No fresh token (the account's session is gone too): the sign-in ends, whether the
+    // token was refused at start-up or at a reconnect later on; never a loop of retries.
+    void expiredChatTokenWithoutTheAccountEndsTheSignIn_data() {
+        QTest::addColumn<int>("expiresIn");
+        QTest::newRow("at start-up") << -60;
+        QTest::newRow("while connected") << 3;
+    }
+    void expiredChatTokenWithoutTheAccountEndsTheSignIn() {
+        QFETCH(int, expiresIn);
+        QString userId;
+        m_h->storeSignIn(QStringLiteral("bob"), [&](nlohmann::ordered_json &record) {
+            userId = QString::number(record["userId"].get<qint64>());
+            record["cT"] = chatToken(record, expiresIn).toStdString();
+            record["token"] = "no-such-session";
+        });
+        const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + expiresIn;
+        MyAppState *shell = startShell();
+        QTRY_COMPARE(topRoute(), QStringLiteral("/home"));
+        if (expiresIn > 0) {
+            const auto args = shell->navigator()->current()->arguments().value<HomePageArgs>();
+            QTRY_VERIFY_WITH_TIMEOUT(args.chatClient->isConnected(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > expiresAt, 10000);
+            const QByteArray drop = QByteArray::fromStdString(
+                nlohmann::ordered_json{{"user_id", userId.toStdString()}, {"code", 4000}}.dump());
+            QCOMPARE(m_h->server.send("POST", QStringLiteral("/_test/chat/drop"), drop).status, 200);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("/login_page"), 15000);
+        QTRY_VERIFY(m_h->store.entries().isEmpty());
+        QCOMPARE(m_h->requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1/user/get")), 1);
     }
 };
 
