@@ -1,6 +1,7 @@
 #include "chat_input.h"
 
 #include "chat_error.h"
+#include "json_number.h"
 
 namespace dev::chat {
 
@@ -37,10 +38,8 @@ std::optional<qint64> optInt(const Json &object, const char *key) {
     const Json *v = member(object, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer() || v->is_number_unsigned())
-        return v->get<qint64>();
-    if (v->is_number_float() && v->get<double>() == double(qint64(v->get<double>())))
-        return qint64(v->get<double>());
+    if (const auto n = wholeNumber(*v))
+        return n;
     throwInput(QStringLiteral("field \"%1\" must be a whole number").arg(QLatin1String(key)));
 }
 
@@ -114,6 +113,16 @@ Json objectBody(const QByteArray &body) {
     if (!json.is_object())
         throwInput(QStringLiteral("the request body must be a JSON object"));
     return json;
+}
+
+bool isHealthCheck(const QString &frame) {
+    Json json = Json::parse(frame.toStdString(), nullptr, false);
+    if (json.is_array() && !json.empty())
+        json = json[0];
+    if (!json.is_object())
+        return false;
+    const auto type = json.find("type");
+    return type != json.end() && type->is_string() && type->get<std::string>() == "health.check";
 }
 
 }  // namespace dev::chat

@@ -26,5 +26,8 @@ QStringList textList(const Json &value, const char *what);
 int boundedInt(const Json &object, const char *key, int fallback, int max, const char *what);
 // The body of a request that must be a JSON object.
 Json objectBody(const QByteArray &body);
+// Whether a client's text frame on the chat socket is a health check: clients ping with
+// [{"type":"health.check","client_id":...}] or a bare object. Anything else is ignored.
+bool isHealthCheck(const QString &frame);
 
 }  // namespace dev::chat

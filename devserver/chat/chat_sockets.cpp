@@ -1,5 +1,6 @@
 #include "chat_sockets.h"
 
+#include "chat_input.h"
 #include "json_writer.h"
 #include "util.h"
 
@@ -117,11 +118,7 @@ void Sockets::remove(Connection *connection) {
 }
 
 void Sockets::onText(Connection *connection, const QString &text) {
-    // Clients ping with [{"type":"health.check","client_id":...}] (or a bare object).
-    Json frame = Json::parse(text.toStdString(), nullptr, false);
-    if (frame.is_array() && !frame.empty())
-        frame = frame[0];
-    if (frame.is_object() && frame.value("type", std::string()) == "health.check")
+    if (isHealthCheck(text))
         sendHeartbeat(connection);
 }
 

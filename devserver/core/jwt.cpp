@@ -1,6 +1,10 @@
 #include "jwt.h"
 
+#include "json_number.h"
+
 #include <QMessageAuthenticationCode>
+
+#include <cmath>
 
 namespace dev::jwt {
 
@@ -54,7 +58,9 @@ Verified verify(const QByteArray &token, const QByteArray &secret, const QDateTi
         return out;
     }
     const auto headerJson = nlohmann::json::parse(header->toStdString(), nullptr, false);
-    if (!headerJson.is_object() || headerJson.value("alg", std::string()) != "HS256") {
+    // Any header that is not exactly {"alg": "HS256", ...} is refused (a non-text "alg" too).
+    const auto alg = headerJson.is_object() ? headerJson.find("alg") : headerJson.end();
+    if (alg == headerJson.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
         out.failure = Failure::Malformed;
         return out;
     }
@@ -69,10 +75,11 @@ Verified verify(const QByteArray &token, const QByteArray &secret, const QDateTi
     }
     const qint64 seconds = now.toSecsSinceEpoch();
     auto number = [&](const char *key) -> std::optional<qint64> {
+        // Times may carry a fraction of a second; a time out of range counts as absent.
         auto it = out.claims.find(key);
-        if (it == out.claims.end() || !it->is_number())
+        if (it == out.claims.end())
             return std::nullopt;
-        return it->get<qint64>();
+        return it->is_number_float() ? wholeNumber(nlohmann::json(std::trunc(it->get<double>()))) : wholeNumber(*it);
     };
     if (auto exp = number("exp"); exp && *exp <= seconds)
         out.failure = Failure::Expired;

@@ -15,9 +15,16 @@ QString AppConfig::pathFrom(const QStringList &arguments) {
 
 bool AppConfig::load(const QString &path, QString *error) {
     const auto json = platform::readJsonFile(path, error);
-    if (!json)
-        return false;
-    platform::ConfigReader reader(*json, path);
+    return json && apply(*json, path, error);
+}
+
+bool AppConfig::read(const QByteArray &text, const QString &where, QString *error) {
+    const auto json = platform::parseSettingsText(text, where, error);
+    return json && apply(*json, where, error);
+}
+
+bool AppConfig::apply(const nlohmann::json &json, const QString &where, QString *error) {
+    platform::ConfigReader reader(json, where);
     reader.text("account_server", accountServer);
     reader.text("chat_url", chatUrl);
     reader.text("feed_url", feedUrl);

@@ -2,8 +2,10 @@
 // Deployment settings: built-in defaults, overridden by a JSON file given with
 // --config FILE or KORVI_CONFIG. Unknown keys and wrong types are errors naming the key.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json_fwd.hpp>
 
 class AppConfig {
 public:
@@ -34,6 +36,11 @@ public:
 
     // Reads a settings file over the current values. False with `error` on failure.
     bool load(const QString &path, QString *error);
+    // Reads settings text over the current values; `where` names it in errors.
+    bool read(const QByteArray &text, const QString &where, QString *error);
     // The file named by --config FILE in `arguments`, else KORVI_CONFIG, else none.
     static QString pathFrom(const QStringList &arguments);
+
+private:
+    bool apply(const nlohmann::json &json, const QString &where, QString *error);
 };

@@ -10,9 +10,13 @@ std::optional<nlohmann::json> readJsonFile(const QString &path, QString *error) 
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    return parseSettingsText(file.readAll(), path, error);
+}
+
+std::optional<nlohmann::json> parseSettingsText(const QByteArray &text, const QString &where, QString *error) {
+    auto json = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (json.is_discarded()) {
-        *error = QStringLiteral("%1: not valid JSON").arg(path);
+        *error = QStringLiteral("%1: not valid JSON").arg(where);
         return std::nullopt;
     }
     return json;

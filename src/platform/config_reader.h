@@ -15,6 +15,8 @@ namespace platform {
 // The JSON in a settings file; nothing, with the reason in `error`, when it cannot be
 // read or is not JSON.
 std::optional<nlohmann::json> readJsonFile(const QString &path, QString *error);
+// The JSON in a settings text; `where` names it in the reason.
+std::optional<nlohmann::json> parseSettingsText(const QByteArray &text, const QString &where, QString *error);
 
 class ConfigReader {
 public:
