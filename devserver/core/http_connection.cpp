@@ -295,7 +295,8 @@ bool HttpConnection::readChunked() {
             refuse(400, QStringLiteral("malformed chunk size"));
             return false;
         }
-        const QByteArray digits = line.left(line.indexOf(';')).trimmed();
+        const qsizetype extension = line.indexOf(';');
+        const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
         bool ok = !digits.isEmpty() && digits.size() <= 15;
         const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
         if (!ok || size < 0) {

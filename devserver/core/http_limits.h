@@ -7,7 +7,8 @@
 namespace dev {
 
 struct HttpLimits {
-    qint64 maxRequestLineBytes = 8 * 1024;  // over it: 414
+    // Large: chat queries travel in the query string, e.g. a filter naming thousands of ids.
+    qint64 maxRequestLineBytes = 256 * 1024;  // over it: 414
     qint64 maxHeaderBytes = 64 * 1024;      // all header lines together; over it: 431
     qint64 maxHeaderCount = 100;            // over it: 431
     qint64 maxBodyBytes = 64LL * 1024 * 1024;  // over it: 413, told before the body is read
