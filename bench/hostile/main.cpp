@@ -151,6 +151,7 @@ int main(int argc, char **argv) {
                     qint64(chat.longestWaitMs), kindPeakKiB / 1024.0);
         for (const QString &f : chat.failures)
             std::printf("    %s\n", qPrintable(f));
+        std::fflush(stdout);
         if (died)
             break;
     }
