@@ -85,7 +85,9 @@ int main(int argc, char **argv) {
     }
 
     dev::Server server;
-    server.setMaxBodyBytes(config.maxBodyBytes);
+    dev::HttpLimits limits = config.http;
+    limits.maxBodyBytes = config.maxBodyBytes;
+    server.setLimits(limits);
     dev::Hub hub;
     dev::Context context{server, db, config, hub, parser.isSet(testOpt), secret};
 

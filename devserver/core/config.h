@@ -2,6 +2,8 @@
 // The devserver's own settings, from built-in defaults and an optional JSON file.
 // Each module reads its own section ("accounts", "chat", "feeds") with a ConfigReader.
 
+#include "http_limits.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,8 @@ struct DevConfig {
     qint64 maxUploadBytes = 100LL * 1024 * 1024;
     // The largest request body: a file at the upload limit plus its multipart framing.
     qint64 maxBodyBytes = maxUploadBytes + 4LL * 1024 * 1024;
+    // What one client may send (the body limit is maxBodyBytes): the "http" section.
+    HttpLimits http;
     QString helpAssistantId = QStringLiteral("10000747");
     QString helpAssistantName = QStringLiteral("Tarnel小助手");
 

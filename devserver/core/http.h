@@ -62,6 +62,11 @@ struct HttpResponse {
     static HttpResponse text(int status, const QByteArray &body);
 };
 
+// The status line and headers of an answer, ending with the blank line. `chunked` sends
+// the body with chunked transfer coding instead of a length; `close` tells the client
+// that the connection ends after this answer.
+QByteArray responseHead(const HttpResponse &response, bool chunked, bool close);
+
 // Parsed multipart/form-data part.
 struct MultipartPart {
     QString name;

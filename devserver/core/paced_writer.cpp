@@ -7,20 +7,6 @@ namespace dev {
 
 namespace {
 
-QByteArray reasonPhrase(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-    }
-}
-
 class PacedWriter : public QObject {
 public:
     PacedWriter(QTcpSocket *socket, HttpResponse response)
@@ -28,15 +14,7 @@ public:
 
     void start() {
         const Delivery &d = m_response.delivery;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
-        head += "Content-Type: " + m_response.contentType + "\r\n";
-        if (d.chunked)
-            head += "Transfer-Encoding: chunked\r\n";
-        else
-            head += "Content-Length: " + QByteArray::number(m_response.body.size()) + "\r\n";
-        for (const auto &[name, value] : m_response.headers)
-            head += name + ": " + value + "\r\n";
-        m_socket->write(head + "\r\n");
+        m_socket->write(responseHead(m_response, d.chunked, false));
         writeNext();
     }
 

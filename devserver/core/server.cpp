@@ -1,56 +1,112 @@
 #include "server.h"
 
-#include <QTimer>
+#include "http_connection.h"
 
-#include "paced_writer.h"
-
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace dev {
 
 namespace {
 
-QByteArray methodName(QHttpServerRequest::Method method) {
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+// Raises the process's limit on open files as far as allowed; returns the limit, or -1
+// when the system does not say.
+qint64 raiseOpenFileLimit() {
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
     }
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : qint64(limit.rlim_cur);
+#else
+    return -1;
+#endif
 }
 
-HttpRequest toRequest(const QHttpServerRequest &in) {
-    HttpRequest out;
-    out.method = methodName(in.method());
-    out.path = in.url().path();
-    out.query = in.query();
-    for (const auto &[name, value] : in.headers())
-        out.headers.insert(name.toLower(), value);
-    out.body = in.body();
-    return out;
-}
+// Files kept for everything but HTTP connections: the store, WebSockets, pictures.
+constexpr qint64 kFilesKeptAside = 512;
 
 }  // namespace
 
-Server::Server(QObject *parent) : QAbstractHttpServer(parent) {
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &Server::onNewWebSocket);
+Server::Server(QObject *parent)
+    : QObject(parent), m_webSocketServer(QStringLiteral("korvi-devserver"), QWebSocketServer::NonSecureMode) {
+    connect(&m_webSocketServer, &QWebSocketServer::newConnection, this, &Server::onNewWebSocket);
+    connect(&m_deadlines, &QTimer::timeout, this, &Server::checkDeadlines);
 }
 
 quint16 Server::listenLoopback(quint16 port) {
-    m_port = listen(QHostAddress::LocalHost, port);
+    const qint64 files = raiseOpenFileLimit();
+    if (files > 0)
+        m_limits.maxConnections = std::clamp<qint64>(files - kFilesKeptAside, 16, m_limits.maxConnections);
+    m_tcp = new QTcpServer(this);
+    // A burst of connections waits in the kernel instead of being dropped and retried.
+    m_tcp->setListenBacklogSize(1024);
+    if (!m_tcp->listen(QHostAddress::LocalHost, port)) {
+        qWarning("devserver: cannot listen: %s", qPrintable(m_tcp->errorString()));
+        return 0;
+    }
+    connect(m_tcp, &QTcpServer::newConnection, this, &Server::acceptConnections);
+    m_port = m_tcp->serverPort();
+    m_deadlines.start(std::clamp<qint64>(m_limits.requestTimeoutMs / 4, 50, 500));
     return m_port;
 }
 
 QString Server::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void Server::acceptConnections() {
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        // At the limit, the connection idle longest makes room; with none idle, the
+        // newcomer is told to come back later.
+        bool full = m_connections.size() >= m_limits.maxConnections;
+        if (full) {
+            HttpConnection *idlest = nullptr;
+            for (HttpConnection *c : std::as_const(m_connections))
+                if (c->idle() && (!idlest || c->lastActivityMs() < idlest->lastActivityMs()))
+                    idlest = c;
+            if (idlest) {
+                idlest->abort();
+                full = false;
+            }
+        }
+        HttpConnection::Hooks hooks;
+        hooks.request = [this](HttpRequest request, HttpConnection *connection) {
+            handleRequest(std::move(request), connection);
+        };
+        hooks.refusal = [this](const QString &path, int status, const QString &reason) {
+            return shapeError(path, status, reason);
+        };
+        hooks.upgrade = [this](QTcpSocket *upgraded) {
+            upgraded->setParent(m_tcp);
+            m_webSocketServer.handleConnection(upgraded);
+            // Its request is already in the buffer: read it now.
+            emit upgraded->readyRead();
+        };
+        auto *connection = new HttpConnection(socket, m_limits, hooks, this);
+        m_connections.insert(connection);
+        connect(connection, &HttpConnection::finished, this, [this, connection] { m_connections.remove(connection); });
+        if (full)
+            connection->refuse(503, QStringLiteral("too many connections"));
+    }
+}
+
+void Server::checkDeadlines() {
+    const qint64 now = HttpConnection::clockMs();
+    // A connection may finish (and leave the set) while the deadlines are checked.
+    const QList<HttpConnection *> connections = m_connections.values();
+    for (const QPointer<HttpConnection> c : connections)
+        if (c)
+            c->checkDeadline(now);
 }
 
 void Server::route(const QByteArray &method, const QString &pattern, Handler handler) {
@@ -94,34 +150,12 @@ HttpResponse Server::shapeError(const QString &path, int status, const QString &
     return HttpResponse::json(status, Json{{"error", message.toStdString()}});
 }
 
-bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
-    // Qt 6.4 upgrades a WebSocket request only when this handler claims it; the base class
-    // then hands the socket to onNewWebSocket.
-    if (request.value("upgrade").toLower() == "websocket")
-        return true;
-
-    // Answers go out in several writes; without this, Nagle's algorithm and the peer's
-    // delayed acknowledgement hold each answer back for tens of milliseconds.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    HttpRequest req = toRequest(request);
-    QPointer<QTcpSocket> guard(socket);
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+void Server::handleRequest(HttpRequest req, HttpConnection *connection) {
     // HEAD is answered by the GET route, with the headers of its answer and no body.
     const bool headOnly = req.method == "HEAD";
-    Reply reply = [responder, guard, headOnly](HttpResponse response) {
-        if (!guard)
-            return;
-        if (!headOnly && !response.delivery.plain()) {
-            writePaced(guard, std::move(response));
-            return;
-        }
-        const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);
-        responder->writeStatusLine(status);
-        responder->writeHeader("Content-Type", response.contentType);
-        responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
-        for (const auto &[name, value] : response.headers)
-            responder->writeHeader(name, value);
-        responder->writeBody(headOnly ? QByteArray() : response.body);
+    Reply reply = [guard = QPointer<HttpConnection>(connection), headOnly](HttpResponse response) {
+        if (guard)
+            guard->respond(std::move(response), headOnly);
     };
 
     for (const auto &hold : m_holds) {
@@ -133,22 +167,17 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
             break;
         }
     }
-    if (req.body.size() > m_maxBodyBytes) {
-        reply(shapeError(req.path, 413, QStringLiteral("request body is too large")));
-        return true;
-    }
     for (const auto &filter : m_filters) {
         if (auto answer = filter(req)) {
             reply(std::move(*answer));
-            return true;
+            return;
         }
     }
     const std::function<void()> proceed = [this, req, reply] { dispatch(req, reply); };
     for (const auto &interceptor : m_interceptors)
         if (interceptor(req, reply, proceed))
-            return true;
+            return;
     dispatch(std::move(req), reply);
-    return true;
 }
 
 void Server::dispatch(HttpRequest req, const Reply &reply) {
@@ -176,15 +205,14 @@ void Server::dispatch(HttpRequest req, const Reply &reply) {
                                : QStringLiteral("no such endpoint")));
 }
 
-void Server::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-}
-
 void Server::onNewWebSocket() {
-    while (hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+    while (m_webSocketServer.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(m_webSocketServer.nextPendingConnection());
         if (!socket)
             continue;
+        // Larger frames and messages close the socket with 1009; malformed frames with 1002.
+        socket->setMaxAllowedIncomingFrameSize(quint64(m_limits.maxWebSocketMessageBytes));
+        socket->setMaxAllowedIncomingMessageSize(quint64(m_limits.maxWebSocketMessageBytes));
         const QString path = socket->requestUrl().path();
         bool handled = false;
         for (const auto &[prefix, handler] : m_webSockets) {

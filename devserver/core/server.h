@@ -3,15 +3,20 @@
 // pattern, WebSocket upgrades by path, and request filters (used for fault injection).
 
 #include "http.h"
+#include "http_limits.h"
 
-#include <QAbstractHttpServer>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QTcpServer;
 
 namespace dev {
 
@@ -29,11 +34,16 @@ using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
 // at once (fault injection: the work is done, the answer late or never read).
 using AnswerHold = std::function<int(const HttpRequest &)>;
 
-class Server : public QAbstractHttpServer {
+class HttpConnection;
+
+class Server : public QObject {
     Q_OBJECT
 public:
     explicit Server(QObject *parent = nullptr);
 
+    // What a client may send before it is refused; set before listening.
+    void setLimits(const HttpLimits &limits) { m_limits = limits; }
+    const HttpLimits &limits() const { return m_limits; }
     // Listens on 127.0.0.1 only; port 0 picks a free one. Returns the port or 0.
     quint16 listenLoopback(quint16 port);
     QString baseUrl() const;
@@ -47,16 +57,10 @@ public:
     void addInterceptor(RequestInterceptor interceptor);
     void addAnswerHold(AnswerHold hold);
 
-    // Bodies larger than this are refused with 413 before any handler runs.
-    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
-    // Answer given when a body is over the limit or no route matches; modules that own a
-    // path prefix install their service's error shape here.
+    // Answer given when a request is refused (too large, malformed, too slow) or no route
+    // matches; modules that own a path prefix install their service's error shape here.
     using ErrorShaper = std::function<HttpResponse(int status, const QString &message)>;
     void setErrorShaper(const QString &pathPrefix, ErrorShaper shaper);
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
     struct Route {
@@ -64,12 +68,19 @@ private:
         QRegularExpression pattern;
         AsyncHandler handler;
     };
+    void acceptConnections();
+    void handleRequest(HttpRequest req, HttpConnection *connection);
     void onNewWebSocket();
+    void checkDeadlines();
     void dispatch(HttpRequest request, const Reply &reply);
     HttpResponse shapeError(const QString &path, int status, const QString &message) const;
 
     quint16 m_port = 0;
-    qint64 m_maxBodyBytes = 64 * 1024 * 1024;
+    HttpLimits m_limits;
+    QTcpServer *m_tcp = nullptr;
+    QWebSocketServer m_webSocketServer;
+    QSet<HttpConnection *> m_connections;
+    QTimer m_deadlines;
     std::vector<Route> m_routes;
     std::vector<RequestFilter> m_filters;
     std::vector<AnswerHold> m_holds;

@@ -75,6 +75,14 @@ bool DevServerFixture::start(QString *error) {
     return failWith(QStringLiteral("devserver did not become ready"));
 }
 
+qint64 DevServerFixture::processId() const {
+    return m_process ? m_process->processId() : 0;
+}
+
+bool DevServerFixture::running() const {
+    return m_process && m_process->state() == QProcess::Running;
+}
+
 void DevServerFixture::stop() {
     if (!m_process)
         return;

@@ -37,6 +37,9 @@ public:
     void stop();
 
     QString baseUrl() const { return m_baseUrl; }
+    // The server process: its id (0 when not started) and whether it still runs.
+    qint64 processId() const;
+    bool running() const;
     QString apiKey() const { return m_apiKey; }
     QString sentryDsn() const { return m_sentryDsn; }
     QList<DemoUser> demoUsers() const { return m_demoUsers; }
