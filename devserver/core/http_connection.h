@@ -4,6 +4,7 @@
 // before anything more of it is read. A WebSocket upgrade hands the socket on unread.
 
 #include "http.h"
+#include "http_head.h"
 #include "http_limits.h"
 
 #include <QObject>
@@ -12,20 +13,6 @@
 #include <functional>
 
 namespace dev {
-
-// A request head parsed, or the status and reason it is refused with.
-struct RequestHead {
-    int refusal = 0;  // 0: accepted
-    QString reason;
-    HttpRequest request;
-    bool keepAlive = true;
-    qint64 contentLength = 0;
-    bool chunked = false;
-    bool expectContinue = false;
-    bool webSocket = false;
-};
-// Reads the request line and header lines (without the blank line that ends them).
-RequestHead parseRequestHead(const QByteArray &head, const HttpLimits &limits);
 
 class HttpConnection : public QObject {
     Q_OBJECT

@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QVariantMap>
 
-#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -71,49 +70,58 @@ void FreedesktopNotifier::show(const DesktopNotification &notification) {
 }
 
 void FreedesktopNotifier::send(const DesktopNotification &notification) {
+    const QString key = notification.key;
+    if (const auto pending = m_inFlight.find(key); pending != m_inFlight.end()) {
+        // One call per conversation at a time: the next must know the id to replace.
+        pending->next = notification;
+        return;
+    }
+    m_inFlight.insert(key, {});
     QVariantMap hints;
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
     if (!notification.iconPath.isEmpty())
         hints.insert(QStringLiteral("image-path"), notification.iconPath);
-    const uint replaces = m_idByKey.value(notification.key, 0);
+    const uint replaces = m_idByKey.value(key, 0);
     const QString body = m_bodyMarkup ? escapeXmlText(notification.body) : notification.body;
-    const QString key = notification.key;
-    const quint64 serial = ++m_lastSerial;
     auto *watcher = new QDBusPendingCallWatcher(
         callServer(QStringLiteral("Notify"), {m_appName, replaces, m_iconPath, notification.summary, body,
                                               QStringList{kDefaultAction, QStringLiteral("Open")}, hints,
                                               kTimeoutServerDefault}),
         this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, serial](QDBusPendingCallWatcher *call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher *call) {
         call->deleteLater();
-        const QDBusPendingReply<uint> reply = *call;
-        const ClosedKey closed = m_closed.value(key);
-        if (!reply.isError() && serial <= std::max(closed.upToSerial, m_allClosedUpTo)) {
-            // Closed while the server was still answering: it goes as soon as its id is
-            // known, unless that id (a replacement) was closed already.
-            if (reply.value() != closed.id)
-                callServer(QStringLiteral("CloseNotification"), {reply.value()});
-            return;
-        }
-        if (reply.isError()) {
-            if (!m_serverMissingLogged)
-                qInfo().noquote() << "desktop notifications are not available:" << reply.error().message();
-            m_serverMissingLogged = true;
-            return;
-        }
+        onNotifyAnswered(key, *call);
+    });
+}
+
+void FreedesktopNotifier::onNotifyAnswered(const QString &key, const QDBusPendingReply<uint> &reply) {
+    const PendingCall pending = m_inFlight.take(key);
+    if (reply.isError()) {
+        if (!m_serverMissingLogged)
+            qInfo().noquote() << "desktop notifications are not available:" << reply.error().message();
+        m_serverMissingLogged = true;
+    } else if (pending.closeWhenAnswered) {
+        // Closed while the server was still answering: it goes now that its id is known,
+        // unless that id (a replacement) was closed already.
+        if (reply.value() != pending.closedId)
+            callServer(QStringLiteral("CloseNotification"), {reply.value()});
+    } else {
         const uint id = reply.value();
         if (const uint old = m_idByKey.value(key, 0); old && old != id)
             m_keyById.remove(old);
         m_idByKey.insert(key, id);
         m_keyById.insert(id, key);
-    });
+    }
+    if (pending.next)
+        send(*pending.next);
 }
 
 void FreedesktopNotifier::close(const QString &key) {
     m_waiting.removeIf([&](const DesktopNotification &n) { return n.key == key; });
     const uint id = m_idByKey.value(key, 0);
-    m_closed.insert(key, {m_lastSerial, id});
+    if (const auto pending = m_inFlight.find(key); pending != m_inFlight.end())
+        *pending = PendingCall{true, id, std::nullopt};
     if (!id)
         return;
     callServer(QStringLiteral("CloseNotification"), {id});
@@ -122,9 +130,10 @@ void FreedesktopNotifier::close(const QString &key) {
 
 void FreedesktopNotifier::closeAll() {
     m_waiting.clear();
-    m_allClosedUpTo = m_lastSerial;
-    const QList<QString> keys = m_idByKey.keys();
-    for (const QString &key : keys)
+    QSet<QString> keys(m_inFlight.keyBegin(), m_inFlight.keyEnd());
+    for (auto it = m_idByKey.keyBegin(); it != m_idByKey.keyEnd(); ++it)
+        keys.insert(*it);
+    for (const QString &key : std::as_const(keys))
         close(key);
 }
 

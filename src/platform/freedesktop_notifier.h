@@ -7,9 +7,12 @@
 #include "desktop_notifier.h"
 
 #include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
+
+#include <optional>
 
 namespace platform {
 
@@ -34,6 +37,7 @@ private:
     static QDBusPendingCall callServer(const QString &method, const QVariantList &arguments = {});
     void readCapabilities();
     void send(const DesktopNotification &notification);
+    void onNotifyAnswered(const QString &key, const QDBusPendingReply<uint> &reply);
     void forget(uint id);
 
     QString m_appName;
@@ -47,15 +51,13 @@ private:
     QHash<QString, uint> m_idByKey;
     QHash<uint, QString> m_keyById;
     QHash<uint, QString> m_tokens;  // activation tokens waiting for their click
-    // Each Notify call is numbered; one answered after its key (or every key) was closed
-    // is closed at once, so a close never misses a notification still on its way.
-    struct ClosedKey {
-        quint64 upToSerial = 0;
-        uint id = 0;  // the one closed then, if it was known
+    // The Notify call under way per key: what to do once the server gave its id.
+    struct PendingCall {
+        bool closeWhenAnswered = false;
+        uint closedId = 0;  // closed meanwhile already, if it was known
+        std::optional<DesktopNotification> next;  // shown meanwhile: sent after, replacing
     };
-    quint64 m_lastSerial = 0;
-    quint64 m_allClosedUpTo = 0;
-    QHash<QString, ClosedKey> m_closed;
+    QHash<QString, PendingCall> m_inFlight;
 };
 
 }  // namespace platform

@@ -61,6 +61,12 @@ class FreedesktopNotifierTest : public QObject {
     QDBusConnection m_serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("server"));
     std::unique_ptr<FakeNotificationServer> m_server;
 
+    NotifyCall callFor(const QString &summary) const {
+        for (const NotifyCall &call : m_server->calls)
+            if (call.summary == summary)
+                return call;
+        return {};
+    }
     void startServer(const QStringList &capabilities) {
         m_server = std::make_unique<FakeNotificationServer>(m_serverBus);
         m_server->capabilities = capabilities;
@@ -100,12 +106,13 @@ private slots:
         QVERIFY(first.actions.contains(QStringLiteral("default")));
         QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("korvi"));
 
-        // The same conversation replaces its notification; another gets its own.
+        // The same conversation replaces its notification (even while the server has not
+        // yet answered the first); another gets its own.
         notifier.show({QStringLiteral("messaging:a"), QStringLiteral("Ann"), QStringLiteral("2 new messages"), {}});
         notifier.show({QStringLiteral("messaging:b"), QStringLiteral("Bob"), QStringLiteral("hi"), {}});
         QTRY_COMPARE(m_server->calls.size(), 3);
-        QCOMPARE(m_server->calls[1].replaces, 41u);
-        QCOMPARE(m_server->calls[2].replaces, 0u);
+        QCOMPARE(callFor(QStringLiteral("Ann")).replaces, 41u);
+        QCOMPARE(callFor(QStringLiteral("Bob")).replaces, 0u);
 
         notifier.closeAll();
         QTRY_COMPARE(m_server->closed.size(), 2);
