@@ -75,6 +75,9 @@ public:
     Harness();
     ~Harness();
 
+    // The folder of the settings file and the kept error reports.
+    QString dataDir() const { return m_dir.path(); }
+
     // Starts the devserver and points the program's settings at it.
     bool start(QString *error);
 
