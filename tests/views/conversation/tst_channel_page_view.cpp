@@ -114,7 +114,9 @@ private slots:
     void failedSendOffersRetry() {
         // The service fails the next send: the message stays in the list, marked failed
         // with a Retry control that sends it.
-        QVERIFY(m_view.server.failChatCalls(QStringLiteral("/channels/messaging/general/message"), 1, 500));
+        // Every send fails until the faults are cleared: the outbox may try again by
+        // itself, and the message must still be seen failed.
+        QVERIFY(m_view.server.failChatCalls(QStringLiteral("/channels/messaging/general/message"), 1000, 500));
         QQuickItem *field = item(QStringLiteral("Message"));
         clickOn(window(), field);
         QTRY_VERIFY(field->hasActiveFocus());
@@ -125,7 +127,9 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("Retry")));
         QVERIFY(grabBoth(QStringLiteral("outbox-failed")));
         const QString id = newestOwn()->id;
-        clickOn(window(), item(QStringLiteral("Retry")));
+        QCOMPARE(m_view.server.send("DELETE", QStringLiteral("/_test/chat/faults"), {}).status, 200);
+        if (QQuickItem *retry = item(QStringLiteral("Retry")))  // unless the outbox got there first
+            clickOn(window(), retry);
         QTRY_VERIFY(newestOwn() && newestOwn()->id == id && newestOwn()->status == chatkit::Message::Status::Sent);
         QTRY_VERIFY(!item(QStringLiteral("Retry")));
         // The failure's snack bar goes by itself; the next checks start without it.
