@@ -148,8 +148,9 @@ QCoro::Task<> MyAppState::connectStoredUser(QPointer<KorviChatClient> client, ch
         co_return;
     // The original failure is reported first: ending the sign-in may fail on its own.
     platform::reportError(m_services.reporter, failure);
-    // The stored sign-in no longer works on the chat service: end it.
-    if (signInEnded) {
+    // The stored sign-in no longer works on the chat service: end it. Once the home page
+    // holds the client, its sign-in-required handler (openHome) does that instead.
+    if (signInEnded && !m_appBuilt) {
         const std::function<Navigator *()> navigator = [self]() -> Navigator * {
             return self && self->m_appBuilt ? self->m_navigator.get() : nullptr;
         };

@@ -12,7 +12,6 @@
 #include "reset_password_page_state.h"
 #include "scope.h"
 #include "user.h"
-#include "user_center_state.h"
 #include "verify_phone_page_state.h"
 
 #include "chat/korvi_chat_client.h"
@@ -47,13 +46,6 @@ class SecretsTest : public QObject {
     StartedFrame m_f;
     QtMessageHandler m_previousHandler = nullptr;
 
-    template <typename State>
-    State *open(const QString &routeName, const QVariant &args = {}) {
-        m_f.frame->navigator->pushNamed(routeName, args);
-        auto *state = new State(m_f.frame->owner.get());
-        state->setRoute(m_f.frame->navigator->current());
-        return state;
-    }
     QString topRoute() const {
         return m_f.frame->navigator->current() ? m_f.frame->navigator->current()->name() : QString();
     }
@@ -105,9 +97,7 @@ private slots:
         QVERIFY2(made.json().value("success", false), made.body.constData());
 
         // A refused login first: refusals are logged and reported too.
-        m_f.frame->navigator->pushNamed(QStringLiteral("/login_page"));
-        auto *refused = new LoginPageState(m_f.frame->owner.get());
-        refused->setRoute(m_f.frame->navigator->current());
+        auto *refused = m_f.openPage<LoginPageState>(QStringLiteral("/login_page"));
         refused->setUsername(QStringLiteral("secretive"));
         refused->setPassword(kPassword + QStringLiteral("x"));
         secrets.insert(QStringLiteral("wrong password"), kPassword + QStringLiteral("x"));
@@ -115,7 +105,7 @@ private slots:
         QTRY_VERIFY(!refused->busy());
 
         // Recovery by SMS.
-        auto *forget = open<ForgetPasswordPageState>(QStringLiteral("/forget_password"));
+        auto *forget = m_f.openPage<ForgetPasswordPageState>(QStringLiteral("/forget_password"));
         forget->setPhone(QStringLiteral("650 253 0000"));
         forget->sendCode();
         QTRY_COMPARE(topRoute(), QStringLiteral("/verify_phone"));
@@ -163,14 +153,8 @@ private slots:
         QVERIFY(!QCoro::waitFor(channel->sendMessage(message)).id.isEmpty());
 
         // Sign-out.
-        Scope::Services homeServices;
-        homeServices.chatClient = args.chatClient;
-        homeServices.feedClient = args.feedClient;
-        Scope home(homeServices, m_f.frame->scope);
-        UserCenterState menu;
-        menu.setScope(&home);
         m_f.frame->dialogs->confirmAnswer = true;
-        QCoro::waitFor(menu.doSignOut());
+        m_f.signOut(args);
         QCOMPARE(topRoute(), QStringLiteral("/login_page"));
         QTRY_VERIFY(!args.chatClient);
 

@@ -29,10 +29,7 @@ class SignUpRecoveryTest : public QObject {
 
     template <typename State>
     State *open(const QString &routeName, const QVariant &args = {}) {
-        m_f.frame->navigator->pushNamed(routeName, args);
-        auto *state = new State(m_f.frame->owner.get());
-        state->setRoute(m_f.frame->navigator->current());
-        return state;
+        return m_f.openPage<State>(routeName, args);
     }
     SignUpPageState *filledSignUp(const QString &username, const QString &email, const QString &phone) {
         m_f.frame->navigator->pushNamed(QStringLiteral("/login_page"));

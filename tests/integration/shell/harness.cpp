@@ -4,9 +4,11 @@
 
 #include "app_localizations.h"
 #include "app_routes.h"
+#include "home_page_args.h"
 #include "navigator.h"
 #include "scope.h"
 #include "user.h"
+#include "user_center_state.h"
 
 #include "chat/korvi_chat_client.h"
 #include "feed/korvi_feed_client.h"
@@ -110,4 +112,14 @@ bool StartedFrame::start(QString *error) {
 void StartedFrame::stop() {
     frame.reset();
     h.reset();
+}
+
+void StartedFrame::signOut(const HomePageArgs &args) {
+    Scope::Services homeServices;
+    homeServices.chatClient = args.chatClient;
+    homeServices.feedClient = args.feedClient;
+    Scope home(homeServices, frame->scope);
+    UserCenterState menu;
+    menu.setScope(&home);
+    QCoro::waitFor(menu.doSignOut());
 }

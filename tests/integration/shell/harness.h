@@ -9,6 +9,7 @@
 #include "app_localizations.h"
 #include "dialogs/dialogs.h"
 #include "error_reporter.h"
+#include "navigator.h"
 #include "preferences.h"
 #include "secure_store.h"
 
@@ -18,8 +19,8 @@
 
 class KorviChatClient;
 class KorviFeedClient;
-class Navigator;
 class Scope;
+struct HomePageArgs;
 
 // Answers every confirmation with `confirmAnswer` and records what was asked.
 class ScriptedDialogs : public Dialogs {
@@ -131,4 +132,16 @@ struct StartedFrame {
     bool start(QString *error);
     // The frame goes first, while the harness it uses still stands.
     void stop();
+
+    // Pushes `routeName` on the top navigator and makes the page's state on that route.
+    template <typename State>
+    State *openPage(const QString &routeName, const QVariant &args = {}) {
+        frame->navigator->pushNamed(routeName, args);
+        auto *state = new State(frame->owner.get());
+        state->setRoute(frame->navigator->current());
+        return state;
+    }
+    // Signs out from the user center of the home page that shows these clients, with the
+    // confirmation answered as the scripted dialogs answer it.
+    void signOut(const HomePageArgs &args);
 };

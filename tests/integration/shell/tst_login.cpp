@@ -10,7 +10,6 @@
 #include "navigator.h"
 #include "scope.h"
 #include "user.h"
-#include "user_center_state.h"
 
 #include "chat/korvi_chat_client.h"
 #include "chatkit/transport/socket_connection.h"
@@ -24,23 +23,8 @@ class LoginTest : public QObject {
     Q_OBJECT
     StartedFrame m_f;
 
-    LoginPageState *loginPage() {
-        m_f.frame->navigator->pushNamed(QStringLiteral("/login_page"));
-        auto *state = new LoginPageState(m_f.frame->owner.get());
-        state->setRoute(m_f.frame->navigator->current());
-        return state;
-    }
-
-    // Signs out from the user center of the home page that shows these clients.
-    void signOut(const HomePageArgs &args) {
-        Scope::Services homeServices;
-        homeServices.chatClient = args.chatClient;
-        homeServices.feedClient = args.feedClient;
-        Scope home(homeServices, m_f.frame->scope);
-        UserCenterState menu;
-        menu.setScope(&home);
-        QCoro::waitFor(menu.doSignOut());
-    }
+    LoginPageState *loginPage() { return m_f.openPage<LoginPageState>(QStringLiteral("/login_page")); }
+    void signOut(const HomePageArgs &args) { m_f.signOut(args); }
 
     QString topRoute() const { return m_f.frame->navigator->current() ? m_f.frame->navigator->current()->name() : QString(); }
 
