@@ -193,7 +193,18 @@ QStringList lowContrastTexts(QQuickWindow *window, double minimum) {
         for (QQuickItem *child : item->childItems())
             visit(child, clipped);
     };
-    visit(window->contentItem(), QRectF(QPointF(0, 0), QSizeF(window->size())));
+    // Under an open modal popup the page is dimmed on purpose and not meant to be read:
+    // only the overlay, which holds the popups, is checked then.
+    QQuickItem *root = window->contentItem();
+    const auto objects = window->findChildren<QObject *>();
+    const bool modalOpen = std::any_of(objects.cbegin(), objects.cend(), [](const QObject *object) {
+        return object->inherits("QQuickPopup") && object->property("visible").toBool() && object->property("modal").toBool();
+    });
+    if (modalOpen)
+        for (QQuickItem *child : window->contentItem()->childItems())
+            if (child->inherits("QQuickOverlay"))
+                root = child;
+    visit(root, QRectF(QPointF(0, 0), QSizeF(window->size())));
     return low;
 }
 

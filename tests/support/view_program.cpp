@@ -1,6 +1,7 @@
 #include "view_program.h"
 
 #include "home_page_state.h"
+#include "my_app_state.h"
 #include "navigator.h"
 #include "preferences.h"
 #include "program.h"
@@ -72,6 +73,10 @@ QQuickWindow *ViewProgram::window() const {
 }
 
 HomePageState *ViewProgram::homePage() const {
+    // The main page is not shown while the splash still covers the window, though its
+    // controls already are in the scene under it.
+    if (!m_program || !m_program->shell()->splash()->done())
+        return nullptr;
     auto *home = window() ? window()->findChild<HomePageState *>() : nullptr;
     return home && home->navigator() ? home : nullptr;
 }

@@ -97,9 +97,9 @@ Item {
         focus: true
         width: Math.min(380, host.width - 48)
         Label {
+            // The header already announces the title; the body says the message.
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: alertDialog.title
-            Accessible.description: alertDialog.text
+            Accessible.name: alertDialog.text
             width: parent.width
             text: alertDialog.text
             wrapMode: Text.WordWrap

@@ -11,6 +11,6 @@ QtObject {
     // The accent as text on a dark surface (dialog buttons): the brand colour is too dark
     // there, a lighter shade of it reads.
     function accentText(theme, accent) {
-        return theme === Material.Dark ? Qt.lighter(accent, 1.6) : accent
+        return theme === Material.Dark ? Qt.lighter(accent, 1.7) : accent
     }
 }

@@ -38,10 +38,30 @@ ColumnLayout {
     // Focus given to the field goes to its text input.
     onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()
 
+    // The label in small type over the field once it holds text and the placeholder has
+    // gone; its room is kept so that the form does not jump at the first key.
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: floatingLabel.implicitHeight
+        Label {
+            id: floatingLabel
+            x: input.leftPadding
+            width: parent.width - x
+            visible: input.text.length > 0 && root.label.length > 0
+            text: root.label
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            color: input.activeFocus ? UiPalette.accentText(input.Material.theme, input.Material.accent)
+                                     : UiPalette.secondaryText(input.Material.theme)
+            Accessible.ignored: true  // the field itself is named by it
+        }
+    }
+
     TextField {
         id: input
         Layout.fillWidth: true
         placeholderText: root.label
+        placeholderTextColor: UiPalette.secondaryText(input.Material.theme)
         echoMode: root.secret && !root.revealed ? TextInput.Password : TextInput.Normal
         inputMethodHints: root.inputMethodHints | (root.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : 0)
         rightPadding: eye.visible ? eye.width + 8 : leftPadding

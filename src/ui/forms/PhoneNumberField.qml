@@ -35,17 +35,17 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        Button {
+        // A drop-down, so that it is announced as one; its list is the searchable picker.
+        ComboBox {
             id: countryButton
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            Layout.topMargin: 14  // level with the number under the field's label room
             flat: true
-            text: root.region + " " + PhoneNumberFormat.callingCodeText(root.region)
-            focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.ComboBox
+            model: []
+            displayText: root.region + " " + PhoneNumberFormat.callingCodeText(root.region)
+            popup: picker
             Accessible.name: "Country code"
-            Accessible.description: text
-            onClicked: picker.open()
+            Accessible.description: displayText
         }
         FormTextField {
             id: number

@@ -80,7 +80,7 @@ private slots:
         }
         // The second password differs: the form says so and sends nothing.
         QTRY_VERIFY(findAccessible(window(), QAccessible::StaticText, QStringLiteral("Not Match")));
-        QVERIFY(findControl(window(), QAccessible::ComboBox, QStringLiteral("Country code")));
+        QVERIFY2(findControl(window(), QAccessible::ComboBox, QStringLiteral("Country code")), qPrintable(view::describeTree(window())));
         QVERIFY(findControl(window(), QAccessible::CheckBox, QStringLiteral("Show password")));
         QVERIFY(findAccessible(window(), QAccessible::StaticText, QStringLiteral("Used for retrive password")));
 
@@ -113,8 +113,8 @@ private slots:
         QVERIFY(findControl(window(), QAccessible::Button, QStringLiteral("Send SMS Code")));
         view::checkPageInBothThemes(m_view, QStringLiteral("forget-password"));
         QTest::keyClick(window(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(findAccessible(window(), QAccessible::StaticText, QStringLiteral("No account uses this phone number")),
-                                 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(findAccessible(window(), QAccessible::StaticText, QStringLiteral("No account uses this phone number")),
+                                  qPrintable(view::describeTree(window())), 10000);
         QCOMPARE(topRoute(), QStringLiteral("/forget_password"));
         view::checkPageInBothThemes(m_view, QStringLiteral("forget-password-alert"));
     }
@@ -126,6 +126,7 @@ private slots:
         QVERIFY2(m_view.startProgramSignedIn(QStringLiteral("bob"), &error), qPrintable(error));
         window()->resize(1000, 900);
         window()->requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_view.homePage(), 20000);  // the splash has gone
         QQuickItem *tab = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tab = findControl(window(), QAccessible::PageTab, QStringLiteral("User Center"))), 20000);
         QVERIFY(view::waitUntilStill(tab));
