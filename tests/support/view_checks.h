@@ -18,6 +18,7 @@ namespace view {
 inline void failOnQmlFaults() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must be attached to an Item")));
 }
 
 // True when the focused item is the control or inside it.

@@ -23,8 +23,6 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 0
     background: Rectangle { color: AppTheme.appBackground }
-    Accessible.role: Accessible.Dialog
-    Accessible.name: editor && editor.editing ? AppLocalizations.edit : AppLocalizations.feedHint
 
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
@@ -38,6 +36,9 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        // A popup is no item: its content announces the editor.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: popup.editor && popup.editor.editing ? AppLocalizations.edit : AppLocalizations.feedHint
         spacing: 0
         RowLayout {
             Layout.fillWidth: true

@@ -4,6 +4,7 @@
 // Controls are found by accessible name; pictures in both themes go to build/view-images/.
 
 #include "accessible_view.h"
+#include "view_checks.h"
 #include "view_input.h"
 #include "view_program.h"
 
@@ -72,6 +73,7 @@ class TimelineViewTest : public QObject {
         return nullptr;
     }
     void openExplore(const QString &username) {
+        view::failOnQmlFaults();
         QString error;
         QVERIFY2(m_view.startProgramSignedIn(username, &error), qPrintable(error));
         window()->resize(520, 900);
