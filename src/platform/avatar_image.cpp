@@ -78,8 +78,13 @@ QByteArray makeAvatarImage(const QByteArray &contents, const QString &extension,
 
         Magick::ReadOptions options;
         options.quiet(true);
-        if (format == "JPEG")  // lets the decoder scale down while it reads
+        if (format == "JPEG") {
+            // Lets the decoder scale down while it reads (a camera picture by 1/4 or 1/8):
+            // the JPEG reader takes the hint from this define, not from the size alone.
+            const std::string hint = std::to_string(side * 2) + "x" + std::to_string(side * 2);
             options.size(Magick::Geometry(size_t(side) * 2, size_t(side) * 2));
+            MagickCore::SetImageOption(options.imageInfo(), "jpeg:size", hint.c_str());
+        }
         std::list<Magick::Image> frames;
         Magick::readImages(&frames, input, options);
         if (frames.empty())
@@ -95,6 +100,9 @@ QByteArray makeAvatarImage(const QByteArray &contents, const QString &extension,
             frame.autoOrient();
             Magick::Geometry cover{static_cast<size_t>(side), static_cast<size_t>(side)};
             cover.fillArea(true);
+            // Bilinear: at a quarter of the size or less it looks like the default (Lanczos)
+            // filter and costs a third of it.
+            frame.filterType(Magick::TriangleFilter);
             frame.resize(cover);
             const size_t x = (frame.columns() - size_t(side)) / 2;
             const size_t y = (frame.rows() - size_t(side)) / 2;
@@ -104,7 +112,16 @@ QByteArray makeAvatarImage(const QByteArray &contents, const QString &extension,
             frame.magick(encoder);
             if (encoder == "JPEG")
                 frame.quality(90);
+            if (encoder == "GIF") {
+                frame.quantizeColors(256);
+                frame.quantizeDither(false);
+            }
         }
+        // The GIF writer would reduce each frame to a palette of its own, clearing a table of
+        // over a hundred megabytes every time (seconds for a long animation): one palette
+        // for the whole animation is made here once instead.
+        if (encoder == "GIF")
+            Magick::quantizeImages(frames.begin(), frames.end());
         Magick::Blob output;
         Magick::writeImages(frames.begin(), frames.end(), &output, true);
         if (output.length() == 0)

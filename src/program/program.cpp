@@ -62,6 +62,9 @@ void loadTimeZones() {
 std::unique_ptr<platform::ImageCache> makeImageCache(const AppConfig &config, const QString &directory) {
     platform::ImageCache::Options options;
     options.diskDirectory = directory;
+    // Decoded pictures kept beyond what is on screen (the views hold those): enough for
+    // a scroll back over the last screens; older ones are decoded again from disk.
+    options.memoryBytes = qint64(48) << 20;
     options.sizedUrl = [hosts = config.resizableImageHosts](const QUrl &url, QSize size, platform::ImageFit fit) {
         static constexpr chatkit::ImageResize kResize[] = {chatkit::ImageResize::Clip, chatkit::ImageResize::Crop,
                                                            chatkit::ImageResize::Scale, chatkit::ImageResize::Fill};

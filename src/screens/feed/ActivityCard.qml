@@ -30,7 +30,8 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: 2
         color: "transparent"
-        border.width: root.activeFocus ? 2 : 0
+        border.width: 2
+        visible: root.activeFocus
         border.color: Material.accent
         radius: 6
     }

@@ -184,7 +184,8 @@ FocusScope {
         anchors.fill: parent
         radius: root.radius
         color: "transparent"
-        border.width: root.activeFocus ? 2 : 0
+        border.width: 2
+        visible: root.activeFocus
         border.color: Material.accent
     }
 }
