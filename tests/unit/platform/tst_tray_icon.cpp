@@ -67,7 +67,9 @@ private slots:
         if (!bus.isConnected())
             QSKIP("no session bus");
         LauncherListener listener;
-        QVERIFY(bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        // Only this process's updates: other programs on the same bus (tests running beside
+        // this one) announce counts of their own.
+        QVERIFY(bus.connect(bus.baseService(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                             QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))));
         {
             platform::TrayIcon tray(QIcon(QPixmap::fromImage(plainIcon())), QStringLiteral("Korvi"),
