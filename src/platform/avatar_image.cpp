@@ -81,9 +81,9 @@ QByteArray makeAvatarImage(const QByteArray &contents, const QString &extension,
         if (format == "JPEG") {
             // Lets the decoder scale down while it reads (a camera picture by 1/4 or 1/8):
             // the JPEG reader takes the hint from this define, not from the size alone.
-            const std::string hint = std::to_string(side * 2) + "x" + std::to_string(side * 2);
-            options.size(Magick::Geometry(size_t(side) * 2, size_t(side) * 2));
-            MagickCore::SetImageOption(options.imageInfo(), "jpeg:size", hint.c_str());
+            const Magick::Geometry hint(size_t(side) * 2, size_t(side) * 2);
+            options.size(hint);
+            MagickCore::SetImageOption(options.imageInfo(), "jpeg:size", std::string(hint).c_str());
         }
         std::list<Magick::Image> frames;
         Magick::readImages(&frames, input, options);
@@ -112,16 +112,15 @@ QByteArray makeAvatarImage(const QByteArray &contents, const QString &extension,
             frame.magick(encoder);
             if (encoder == "JPEG")
                 frame.quality(90);
-            if (encoder == "GIF") {
-                frame.quantizeColors(256);
-                frame.quantizeDither(false);
-            }
         }
         // The GIF writer would reduce each frame to a palette of its own, clearing a table of
         // over a hundred megabytes every time (seconds for a long animation): one palette
-        // for the whole animation is made here once instead.
-        if (encoder == "GIF")
+        // for the whole animation is made here once instead, with the first frame's settings.
+        if (encoder == "GIF") {
+            frames.front().quantizeColors(256);
+            frames.front().quantizeDither(false);
             Magick::quantizeImages(frames.begin(), frames.end());
+        }
         Magick::Blob output;
         Magick::writeImages(frames.begin(), frames.end(), &output, true);
         if (output.length() == 0)
