@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    static constexpr int kEndGraceMs = 2000;
+    static constexpr int kEndGraceMs = 10000;
 
     // Ends with the frame when it holds a picture.
     bool take(const QVideoFrame &frame) {
